@@ -1,0 +1,41 @@
+#include "runtime/app_state.h"
+
+#include "platform/environment.h"
+#include "runtime/utf8_path.h"
+
+namespace halvora {
+
+std::string APPDATA_DIR;
+std::string EXECUTABLE_PATH;
+std::string CONFIG_FILE;
+std::string LOG_FILE;
+std::vector<std::string> PASTAS_PADRAO;
+bool GDRIVE_DISPONIVEL = false;
+
+std::atomic<bool> rodando{true};
+std::mutex backup_lock;
+std::atomic<bool> conexao_rede_ativa{false};
+
+bool gdrive_compilado() {
+#ifdef HALVORA_WITH_GDRIVE
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string juntar_caminho(const std::string& pasta, const std::string& nome) {
+    return texto(caminho(pasta) / caminho(nome));
+}
+
+void fixar_pasta_dados() { APPDATA_DIR = plataforma::pasta_dados(AGENT_NAME); }
+
+void fixar_valores_processo() {
+    EXECUTABLE_PATH = plataforma::caminho_executavel();
+    CONFIG_FILE = juntar_caminho(APPDATA_DIR, "config_backup.json");
+    LOG_FILE = juntar_caminho(APPDATA_DIR, "backup_agent.log");
+    const std::string home = plataforma::pasta_inicial();
+    PASTAS_PADRAO = {juntar_caminho(home, "Documents"), juntar_caminho(home, "Desktop")};
+}
+
+}  // namespace halvora

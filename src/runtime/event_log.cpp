@@ -1,0 +1,53 @@
+#include "runtime/event_log.h"
+
+#include "platform/environment.h"
+#include "runtime/app_state.h"
+#include "runtime/interface_hooks.h"
+#include "runtime/utf8_path.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+namespace halvora {
+
+std::string formatar_linha_log(const std::tm& hora, const std::string& msg) {
+    char carimbo[16];
+    std::snprintf(carimbo, sizeof carimbo, "[%02d:%02d:%02d] ", hora.tm_hour, hora.tm_min, hora.tm_sec);
+    return carimbo + msg;
+}
+
+namespace {
+
+std::mutex& trava_arquivo() {
+    static std::mutex m;
+    return m;
+}
+
+void escrever_saida_padrao(const std::string& linha) {
+    std::fwrite(linha.data(), 1, linha.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Opened and closed on every line, so the file can be read, copied or removed meanwhile.
+void anexar_ao_arquivo(const std::string& linha) {
+    std::lock_guard lk(trava_arquivo());
+    std::ofstream f(caminho(LOG_FILE), std::ios::binary | std::ios::app);
+    if (!f) return;
+    f << linha << plataforma::FIM_DE_LINHA;
+}
+
+}  // namespace
+
+void log(const std::string& msg) {
+    try {
+        const std::string linha = formatar_linha_log(plataforma::hora_local(std::time(nullptr)), msg);
+        try { escrever_saida_padrao(linha); } catch (...) {}
+        try { postar_linha_log(linha); } catch (...) {}
+        try { anexar_ao_arquivo(linha); } catch (...) {}
+    } catch (...) {
+    }
+}
+
+}  // namespace halvora

@@ -1,0 +1,75 @@
+#include "runtime/lifecycle.h"
+
+#include "backup/file_types.h"
+#include "platform/environment.h"
+#include "runtime/app_state.h"
+#include "runtime/autostart.h"
+#include "runtime/event_log.h"
+#include "runtime/utf8_path.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace halvora {
+
+bool modo_silencioso(const std::vector<std::string>& args) {
+    return std::find(args.begin(), args.end(), "--silent") != args.end();
+}
+
+void laco_ocioso() {
+    while (rodando.load()) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void encerrar_processo() {
+    rodando = false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
+    GDRIVE_DISPONIVEL = gdrive_compilado();
+
+    fixar_pasta_dados();
+    std::error_code ec;
+    std::filesystem::create_directories(caminho(APPDATA_DIR), ec);
+    if (ec || !std::filesystem::is_directory(caminho(APPDATA_DIR))) {
+        // The log lives in that folder, so standard error is the only place to say it.
+        std::cerr << AGENT_NAME << ": não foi possível criar a pasta de dados " << APPDATA_DIR << ": "
+                  << (ec ? ec.message() : std::string("não é uma pasta")) << std::endl;
+        return 1;
+    }
+
+    fixar_valores_processo();
+    construir_catalogo();
+
+    rodando = true;
+    conexao_rede_ativa = false;
+
+    adicionar_inicio_automatico();
+
+    const bool silencioso = modo_silencioso(args);
+    const bool tela = plataforma::tem_tela();
+    if (!silencioso) {
+        if (!tela) {
+            std::cerr << AGENT_NAME << ": a janela precisa de uma sessão gráfica (nenhuma tela encontrada). "
+                      << "Use --silent para rodar sem janela." << std::endl;
+            return 1;
+        }
+        if (ui.janela) return ui.janela();
+        laco_ocioso();
+        return 0;
+    }
+
+    log("Agente rodando em modo silencioso...");
+    if (tela && ui.bandeja) return ui.bandeja();
+    laco_ocioso();
+    return 0;
+}
+
+}  // namespace halvora

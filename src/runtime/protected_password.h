@@ -1,0 +1,17 @@
+#pragma once
+// Stored passwords: "<marker><base64 of the protected bytes>". A value without the marker
+// is a clear password from an older or hand-edited file.
+#include <string>
+
+namespace halvora {
+
+extern const char* const MARCADOR_SENHA;
+
+// Throws std::runtime_error when the platform cannot protect it.
+std::string proteger_senha(const std::string& clara);
+
+// The clear password. An unmarked value is returned as it is; a marked value that this
+// account cannot turn back (another account's file, damage) gives the empty password.
+std::string desproteger_senha(const std::string& armazenada);
+
+}  // namespace halvora

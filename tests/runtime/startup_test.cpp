@@ -1,0 +1,98 @@
+#include "runtime/app_state.h"
+#include "runtime/lifecycle.h"
+#include "support/agent_process.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace halvora {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::aguardar;
+using teste::ler_arquivo;
+using teste::ProcessoAgente;
+using teste::TempHome;
+
+TEST(ModoSilencioso, SomenteOArgumentoExato) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> casos = {
+        {{"--silent"}, true},
+        {{"x", "--silent"}, true},
+        {{"--silent", "y", "z"}, true},
+        {{}, false},
+        {{"--Silent"}, false},
+        {{"-silent"}, false},
+        {{"--silent "}, false},
+        {{"--silent=1"}, false},
+    };
+    for (const auto& [args, esperado] : casos) EXPECT_EQ(modo_silencioso(args), esperado) << ::testing::PrintToString(args);
+}
+
+std::map<std::string, std::string> ambiente_de(const TempHome& home) {
+    return {{"HOME", home.raiz()},
+            {"XDG_CONFIG_HOME", home.caminho(".config")},
+            {"XDG_DATA_HOME", home.caminho(".local/share")},
+            {"DISPLAY", ""},
+            {"WAYLAND_DISPLAY", ""}};
+}
+
+TEST(Inicio, SilenciosoSemTelaRegistraInicioAutomaticoEFicaRodando) {
+    TempHome home;
+    std::filesystem::remove_all(APPDATA_DIR);
+    ProcessoAgente agente({"--silent"}, ambiente_de(home));
+    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 2; }, 10s)) << agente.erros();
+    const auto linhas = home.mensagens_log();
+    EXPECT_EQ(linhas[0], "Início automático configurado: " + std::filesystem::canonical(HALVORA_EXE).string());
+    EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
+    EXPECT_NE(agente.saida().find("] Agente rodando em modo silencioso..."), std::string::npos);
+    EXPECT_FALSE(agente.esperar(1500ms).has_value()) << "o agente terminou sozinho";
+
+    const std::string entrada = ler_arquivo(home.caminho(".config/autostart/HalvoraBackupAgent.desktop"));
+    EXPECT_NE(entrada.find("\nExec=\"" + std::filesystem::canonical(HALVORA_EXE).string() + "\" --silent\n"),
+              std::string::npos)
+        << entrada;
+    agente.sinalizar(SIGTERM);
+}
+
+TEST(Inicio, PastaDeDadosImpossivelTerminaComFalhaSemLog) {
+    TempHome home;
+    // A file where the home folder should be: the data folder cannot be made under it.
+    const std::string casa_falsa = home.caminho("arquivo");
+    teste::escrever_arquivo(casa_falsa, "x");
+    auto amb = ambiente_de(home);
+    amb["HOME"] = casa_falsa;
+    ProcessoAgente agente({"--silent"}, amb);
+    const auto status = agente.esperar(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(agente.erros().find("pasta de dados"), std::string::npos) << agente.erros();
+    EXPECT_EQ(agente.saida(), "");
+    EXPECT_FALSE(std::filesystem::exists(home.caminho(".config/autostart/HalvoraBackupAgent.desktop")));
+}
+
+TEST(Inicio, ModoJanelaSemTelaExplicaESaiComUm) {
+    TempHome home;
+    ProcessoAgente agente({}, ambiente_de(home));
+    const auto status = agente.esperar(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(agente.erros().find("--silent"), std::string::npos) << agente.erros();
+}
+
+TEST(Inicio, InicioAutomaticoQueFalhaNaoImpedeOAgente) {
+    TempHome home;
+    // A file where the autostart folder must be.
+    teste::escrever_arquivo(home.caminho(".config/autostart"), "bloqueio");
+    ProcessoAgente agente({"--silent"}, ambiente_de(home));
+    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 2; }, 10s)) << agente.erros();
+    const auto linhas = home.mensagens_log();
+    EXPECT_EQ(linhas[0].rfind("Erro início automático: ", 0), 0u) << linhas[0];
+    EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
+    EXPECT_FALSE(agente.esperar(500ms).has_value());
+}
+
+}  // namespace
+}  // namespace halvora
