@@ -6,6 +6,7 @@
 #include "runtime/autostart.h"
 #include "runtime/event_log.h"
 #include "runtime/utf8_path.h"
+#include "scheduler/schedule_loop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,8 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
     conexao_rede_ativa = false;
 
     adicionar_inicio_automatico();
+
+    std::thread(thread_agendamento).detach();
 
     const bool silencioso = modo_silencioso(args);
     const bool tela = plataforma::tem_tela();

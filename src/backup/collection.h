@@ -1,0 +1,20 @@
+#pragma once
+// One collection: the selected files of Documents and Desktop copied into a new run folder.
+#include <string>
+#include <vector>
+
+namespace halvora {
+
+struct ContagemCopia {
+    long long copiados = 0;
+    long long ignorados = 0;
+    long long erros = 0;
+    std::string destino_final;  // the run folder
+};
+
+// Copies into <destino_base>/BACKUP_<computer>/<YYYYmmdd_HHMMSS>. A run folder that cannot
+// be created throws std::runtime_error (a readable what()); every later failure is counted.
+ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector<std::string>& extensoes,
+                              long long max_bytes);
+
+}  // namespace halvora
