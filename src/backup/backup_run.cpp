@@ -101,6 +101,7 @@ void executar_backup() {
         postar_status(STATUS_OCUPADO);
         return;
     }
+    backup_em_andamento = true;
 
     try {
         log("Iniciando backup...");
@@ -123,6 +124,7 @@ void executar_backup() {
         desconectar_rede();
     } catch (...) {
     }
+    backup_em_andamento = false;
     guarda.unlock();
     postar_status(STATUS_OCIOSO);
 }

@@ -15,6 +15,7 @@ bool GDRIVE_DISPONIVEL = false;
 std::atomic<bool> rodando{true};
 std::mutex backup_lock;
 std::atomic<bool> conexao_rede_ativa{false};
+std::atomic<bool> backup_em_andamento{false};
 
 bool gdrive_compilado() {
 #ifdef HALVORA_WITH_GDRIVE

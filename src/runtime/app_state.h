@@ -21,6 +21,8 @@ extern bool GDRIVE_DISPONIVEL;
 extern std::atomic<bool> rodando;
 extern std::mutex backup_lock;
 extern std::atomic<bool> conexao_rede_ativa;
+// True while a backup run holds backup_lock (readable without taking the lock).
+extern std::atomic<bool> backup_em_andamento;
 
 // Whether this build carries the Google Drive client.
 bool gdrive_compilado();
