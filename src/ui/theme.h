@@ -1,6 +1,7 @@
 #pragma once
 // The interface palette and fonts.
 #include <QFont>
+#include <QStringList>
 #include <QString>
 
 namespace halvora::ui {
