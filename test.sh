@@ -7,3 +7,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 cd build
 ctest --output-on-failure -j2 "$@"
+# The Windows build of the core, cross-compiled and run under Wine.
+cd ..
+./scripts/test-windows.sh

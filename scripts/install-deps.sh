@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   fonts-noto-color-emoji fonts-dejavu-core
   zip unzip
+  g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth icewm xdotool x11-utils imagemagick
 )
 
