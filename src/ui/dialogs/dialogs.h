@@ -1,5 +1,7 @@
 #pragma once
-// Openers of the settings dialogs and of the About window, called by the menu bar.
+// Openers of the settings dialogs and of the About window, called by the menu bar. Each
+// loads the settings afresh, shows its window holding the input grab and returns at once;
+// the window deletes itself when closed.
 
 namespace halvora::ui {
 

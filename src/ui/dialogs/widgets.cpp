@@ -1,0 +1,85 @@
+#include "ui/dialogs/widgets.h"
+
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+
+namespace halvora::ui {
+
+void empilhar(QVBoxLayout* coluna, QWidget* w, Posicao posicao, Margens m) {
+    auto* linha = new QHBoxLayout;
+    linha->setContentsMargins(m.esquerda, m.acima, m.direita, m.abaixo);
+    linha->setSpacing(0);
+    if (posicao == Posicao::centro) linha->addStretch();
+    linha->addWidget(w);
+    if (posicao != Posicao::largura_total) linha->addStretch();
+    coluna->insertLayout(coluna->count() - 1, linha);
+}
+
+QVBoxLayout* nova_coluna(QWidget* dono) {
+    auto* coluna = new QVBoxLayout(dono);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    coluna->addStretch();
+    return coluna;
+}
+
+void pintar_texto(QWidget* w, const QString& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, QColor(cor));
+    w->setPalette(p);
+}
+
+void pintar_fundo(QWidget* w, const QString& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor(cor));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QLabel* titulo(const QString& texto, QWidget* pai) {
+    auto* l = rotulo(texto, PRIMARY_COLOR, pai);
+    l->setFont(fonte(18, true));
+    return l;
+}
+
+QLabel* rotulo(const QString& texto, const QString& cor, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    pintar_texto(l, cor);
+    return l;
+}
+
+QCheckBox* caixa(const QString& texto, bool marcada, QWidget* pai) {
+    auto* c = new QCheckBox(texto, pai);
+    c->setChecked(marcada);
+    pintar_texto(c, TEXT_COLOR);
+    return c;
+}
+
+QPushButton* botao(const QString& texto, QWidget* pai) {
+    auto* b = new QPushButton(texto, pai);
+    b->setMinimumWidth(100);
+    b->setFixedHeight(ALTURA_BOTAO);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* entrada(const QString& texto, int largura, bool mascarada, QWidget* pai) {
+    auto* e = new QLineEdit(texto, pai);
+    e->setFixedWidth(largura);
+    if (mascarada) {
+        e->setEchoMode(QLineEdit::Password);
+        // Platform themes pick a bullet; the dialogs show "*".
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    }
+    return e;
+}
+
+QString texto_do_valor(const Config& cfg, const char* chave) {
+    const Config v = valor_de(cfg, chave);
+    if (v.is_null()) return {};
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    return QString::fromStdString(v.dump());
+}
+
+}  // namespace halvora::ui
