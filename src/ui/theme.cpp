@@ -1,5 +1,10 @@
 #include "ui/theme.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
 namespace halvora::ui {
 
 QFont fonte(int pixels, bool negrito) {
@@ -9,6 +14,17 @@ QFont fonte(int pixels, bool negrito) {
     f.setPixelSize(pixels);
     f.setBold(negrito);
     return f;
+}
+
+void aplicar_tema(QApplication& app) {
+    QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"));
+    if (!estilo) return;
+    app.setStyle(estilo);
+    QPalette paleta = estilo->standardPalette();
+    paleta.setColor(QPalette::Highlight, QColor(PRIMARY_COLOR));
+    paleta.setColor(QPalette::HighlightedText, Qt::white);
+    paleta.setColor(QPalette::Link, QColor(PRIMARY_COLOR));
+    app.setPalette(paleta);
 }
 
 }  // namespace halvora::ui

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Starts the agent's main window on a virtual display (Xvfb :97 with the IceWM window manager,
+# whose task bar has a notification area), waits for the window and saves a PNG of the screen.
+#
+#   scripts/screenshot.sh [--backup] [file.png]
+#
+# --backup clicks "▶ Executar Backup Agora" first, so that the log view and the status line
+# hold texts with accents and emoji. The agent runs with a throw-away home folder: the
+# screenshot never touches the real settings, log or autostart entry. The executable is
+# $HALVORA_EXE, else build/src/halvora-backup-agent (built here when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+backup=0
+saida=halvora-screenshot.png
+for a in "$@"; do
+  case "$a" in
+    --backup) backup=1 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    *) saida=$a ;;
+  esac
+done
+
+exe=${HALVORA_EXE:-build/src/halvora-backup-agent}
+if [ ! -x "$exe" ]; then
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target halvora-backup-agent
+fi
+for p in Xvfb icewm xdotool import; do
+  command -v "$p" >/dev/null || { echo "falta o programa '$p': rode scripts/install-deps.sh" >&2; exit 1; }
+done
+
+tela=:97
+if [ -e /tmp/.X97-lock ]; then
+  echo "a tela $tela já está em uso (/tmp/.X97-lock)" >&2
+  exit 1
+fi
+
+casa=$(mktemp -d)
+pids=()
+limpar() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$casa"
+}
+trap limpar EXIT
+
+Xvfb "$tela" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  DISPLAY=$tela xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+export DISPLAY=$tela
+HOME=$casa icewm >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# No session bus: Qt then uses the X11 notification area of IceWM.
+env -u DBUS_SESSION_BUS_ADDRESS HOME="$casa" XDG_CONFIG_HOME="$casa/.config" XDG_DATA_HOME="$casa/.local/share" \
+  "$exe" >"$casa/agente.out" 2>&1 &
+pids+=($!)
+
+janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halvora Backup Agent$' | head -n 1) || {
+  echo "a janela não apareceu; saída do agente:" >&2
+  cat "$casa/agente.out" >&2
+  exit 1
+}
+
+if [ "$backup" = 1 ]; then
+  # The run button stands in the middle of the window, some 265 below its top edge.
+  xdotool mousemove --window "$janela" 250 265 click 1
+  xdotool mousemove 1000 10
+  sleep 2
+fi
+sleep 1
+import -window root "$saida"
+echo "captura salva em $saida"

@@ -1,0 +1,64 @@
+#include "ui/main_window.h"
+#include "ui_fixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace halvora::ui {
+namespace {
+
+class BarraDeMenus : public teste::TesteInterface {
+protected:
+    BarraDeMenus() : janela_(construir_janela([] { return true; })) {}
+    QMenu* menu(const QString& titulo) {
+        for (QAction* a : janela_->menuBar()->actions())
+            if (a->text() == titulo) return a->menu();
+        return nullptr;
+    }
+    JanelaPrincipal* janela_;
+};
+
+TEST_F(BarraDeMenus, QuatroMenusComAsEntradasEmOrdemEUmSoSeparador) {
+    QStringList titulos;
+    for (QAction* a : janela_->menuBar()->actions()) titulos << a->text();
+    EXPECT_EQ(titulos, QStringList({"Arquivo", "Backup", "Configurações", "Ajuda"}));
+
+    const std::vector<std::pair<QString, QStringList>> esperado = {
+        {"Arquivo", {"Sair"}},
+        {"Backup", {"Executar Agora", "---", "Agendar Horários", "Tipos de Arquivo", "Configurar Compactação"}},
+        {"Configurações",
+         {"Configurar Rede", "Configurar Local", "Configurar Tamanho Máximo de Arquivo", "Configurar Google Drive"}},
+        {"Ajuda", {"Sobre"}},
+    };
+    for (const auto& [titulo, entradas] : esperado) {
+        QMenu* m = menu(titulo);
+        ASSERT_NE(m, nullptr) << titulo.toStdString();
+        EXPECT_FALSE(m->isTearOffEnabled());
+        QStringList vistas;
+        for (QAction* a : m->actions()) {
+            vistas << (a->isSeparator() ? QStringLiteral("---") : a->text());
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(a->isCheckable()) << a->text().toStdString();
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_EQ(a->menu(), nullptr) << a->text().toStdString();
+        }
+        EXPECT_EQ(vistas, entradas) << titulo.toStdString();
+    }
+}
+
+TEST_F(BarraDeMenus, ExecutarAgoraFazOQueOBotaoFaz) {
+    janela_->show();
+    auto* vista = janela_->findChild<QPlainTextEdit*>("visaoLog");
+    auto* status = janela_->findChild<QLabel*>("rotuloStatus");
+    ASSERT_NE(vista, nullptr);
+    menu("Backup")->actions().first()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vista->toPlainText().contains("] Backup(s) finalizado(s)"); }, 10000));
+    EXPECT_TRUE(vista->toPlainText().contains("] Iniciando backup...\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Status: ✅ Ocioso (Backup Concluído)"; }, 5000));
+}
+
+}  // namespace
+}  // namespace halvora::ui
