@@ -1,10 +1,94 @@
 #include "backup/compaction.h"
 
+#include "backup/folder_walk.h"
+#include "backup/megabytes.h"
+#include "backup/zip_writer.h"
+#include "runtime/event_log.h"
+#include "runtime/utf8_path.h"
+
 #include <stdexcept>
 
 namespace halvora {
 
-// Placeholder until compaction lands.
-std::string compactar_pasta(const std::string&, const Config&) { throw std::logic_error("não implementado"); }
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the archive and returns the stored files' total size before compression. A file that
+// cannot be added stops the walk; the entries before it are still written, then its failure
+// is thrown.
+std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
+    // The walk passes over a folder it cannot list; here that would pass for an empty folder.
+    std::error_code ec;
+    if (!fs::is_directory(pasta, ec)) {
+        throw std::runtime_error(texto(pasta) + ": " + (ec ? ec.message() : std::string("a pasta não existe")));
+    }
+    EscritorZip zip(arquivo_zip);
+    const std::string raiz = texto(pasta.filename());
+    std::uint64_t total = 0;
+    std::string falha;
+    try {
+        percorrer_pasta(pasta, {}, [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
+            std::string nome = raiz;
+            for (const fs::path& parte : relativa) nome += "/" + texto(parte);
+            nome += "/" + texto(arquivo.path().filename());
+            total += zip.adicionar(arquivo.path(), nome);
+        });
+    } catch (const std::exception& e) {
+        falha = e.what();
+    }
+    if (falha.empty()) {
+        zip.fechar();
+        return total;
+    }
+    try {
+        zip.fechar();
+    } catch (const std::exception&) {
+        // The failure that stopped the walk is the one worth reporting.
+    }
+    throw std::runtime_error(falha);
+}
+
+// Copies keep their read-only attribute, which Windows refuses to delete; give the owner
+// write access back first (on POSIX this changes nothing that removal depends on).
+void remover_pasta(const fs::path& pasta) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(pasta, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code e;
+        if (it->is_symlink(e)) continue;
+        const fs::file_status st = it->status(e);
+        if (!e && (st.permissions() & fs::perms::owner_write) == fs::perms::none) {
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, e);
+        }
+    }
+    fs::remove_all(pasta, ec);
+    if (ec) throw std::runtime_error(texto(pasta) + ": " + ec.message());
+}
+
+}  // namespace
+
+std::string compactar_pasta(const std::string& caminho_pasta, const Config& cfg) {
+    const auto ativo = cfg.find("compactar_ativo");
+    if (ativo == cfg.end() || !flag_ligada(*ativo)) return {};
+
+    log("Iniciando compactação de: " + caminho_pasta);
+    fs::path pasta = caminho(caminho_pasta);
+    if (!pasta.has_filename()) pasta = pasta.parent_path();
+    fs::path arquivo_zip = pasta;
+    arquivo_zip += ".zip";
+    const std::string caminho_zip = texto(arquivo_zip);
+    try {
+        const std::uint64_t total = gravar_zip(pasta, arquivo_zip);
+        log("Compactação concluída: " + caminho_zip + " | Tamanho Original: " + megabytes_com_duas_casas(total) +
+            " MB");
+        remover_pasta(pasta);
+        log("Pasta original excluída: " + caminho_pasta);
+        return caminho_zip;
+    } catch (const std::exception& e) {
+        log(std::string("ERRO durante a compactação: ") + e.what());
+        return {};
+    }
+}
 
 }  // namespace halvora

@@ -1,0 +1,38 @@
+#include "backup/folder_walk.h"
+
+#include <vector>
+
+namespace halvora {
+
+namespace fs = std::filesystem;
+
+void percorrer_pasta(const fs::path& raiz, const fs::path& excluida, const AoArquivo& ao_arquivo) {
+    // Relative paths still to walk; the next one is at the back.
+    std::vector<fs::path> pendentes{fs::path{}};
+    while (!pendentes.empty()) {
+        const fs::path relativa = std::move(pendentes.back());
+        pendentes.pop_back();
+        const fs::path pasta = relativa.empty() ? raiz : raiz / relativa;
+        if (!excluida.empty() && pasta == excluida) continue;
+
+        // The whole listing first: a folder whose listing breaks off counts as unlistable.
+        std::vector<fs::directory_entry> arquivos;
+        std::vector<fs::path> subpastas;
+        std::error_code ec;
+        fs::directory_iterator it(pasta, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code e;
+            if (!it->is_directory(e)) {
+                arquivos.push_back(*it);
+            } else if (!it->is_symlink(e)) {
+                subpastas.push_back(relativa / it->path().filename());
+            }
+        }
+        if (ec) continue;
+
+        for (const fs::directory_entry& arquivo : arquivos) ao_arquivo(relativa, arquivo);
+        pendentes.insert(pendentes.end(), subpastas.rbegin(), subpastas.rend());
+    }
+}
+
+}  // namespace halvora
