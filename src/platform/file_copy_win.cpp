@@ -11,8 +11,18 @@ bool copiar_arquivo(const std::filesystem::path& origem, const std::filesystem::
         (atual & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
         SetFileAttributesW(destino.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+    const DWORD da_origem = GetFileAttributesW(origem.c_str());
     // CopyFileW keeps the attributes and the last-write time, and streams in the kernel.
-    return CopyFileW(origem.c_str(), destino.c_str(), FALSE) != 0;
+    if (da_origem == INVALID_FILE_ATTRIBUTES || !CopyFileW(origem.c_str(), destino.c_str(), FALSE)) return false;
+    // Over an existing file the copy may keep that file's attributes (Wine does), so the
+    // source's are set again; only these can be set on a file.
+    constexpr DWORD AJUSTAVEIS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD copiados = GetFileAttributesW(destino.c_str());
+    if (copiados == INVALID_FILE_ATTRIBUTES) return false;
+    if ((copiados & AJUSTAVEIS) == (da_origem & AJUSTAVEIS)) return true;
+    const DWORD novos = (da_origem & AJUSTAVEIS) ? (da_origem & AJUSTAVEIS) : FILE_ATTRIBUTE_NORMAL;
+    return SetFileAttributesW(destino.c_str(), novos) != 0;
 }
 
 }  // namespace halvora::plataforma
