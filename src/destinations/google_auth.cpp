@@ -1,0 +1,112 @@
+#include "destinations/google_auth.h"
+
+#include "destinations/google_reply.h"
+#include "runtime/base64.h"
+#include "runtime/config_store.h"
+#include "runtime/utf8_path.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+namespace halvora {
+
+namespace {
+
+constexpr long long VALIDADE_JWT_SEGUNDOS = 3600;
+
+// An encrypted key must fail here, not stop the agent at a terminal password prompt.
+int sem_senha(char*, int, int, void*) { return -1; }
+
+std::string assinar_rs256(const std::string& pem, const std::string& dados) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                        &BIO_free);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, sem_senha, nullptr) : nullptr, &EVP_PKEY_free);
+    ERR_clear_error();
+    if (!chave) throw std::runtime_error("a chave privada do arquivo de credencial não pôde ser lida");
+    if (EVP_PKEY_get_base_id(chave.get()) != EVP_PKEY_RSA)
+        throw std::runtime_error("a chave privada do arquivo de credencial não é RSA");
+
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    std::string assinatura(static_cast<size_t>(EVP_PKEY_get_size(chave.get())), '\0');
+    size_t tamanho = assinatura.size();
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, chave.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
+                       reinterpret_cast<const unsigned char*>(dados.data()), dados.size()) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("não foi possível assinar com a chave do arquivo de credencial");
+    }
+    assinatura.resize(tamanho);
+    return assinatura;
+}
+
+}  // namespace
+
+ChaveConta ler_chave_conta(const std::string& caminho_chave) {
+    const std::filesystem::path p = caminho(caminho_chave);
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec))
+        throw std::runtime_error("o caminho do arquivo de credencial é uma pasta");
+    std::ifstream f(p, std::ios::binary);
+    const std::string conteudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (!f.is_open() || f.bad()) throw std::runtime_error("não foi possível ler o arquivo de credencial");
+
+    const Config j = Config::parse(conteudo, nullptr, false);
+    if (!j.is_object()) throw std::runtime_error("o arquivo de credencial não é um JSON válido");
+    if (texto_ou_vazio(j, "type") != "service_account")
+        throw std::runtime_error("o arquivo de credencial não é a chave de uma conta de serviço");
+    ChaveConta chave{texto_ou_vazio(j, "client_email"), texto_ou_vazio(j, "private_key"),
+                     texto_ou_vazio(j, "private_key_id"), texto_ou_vazio(j, "token_uri")};
+    for (const auto& [campo, valor] : {std::pair{"client_email", &chave.client_email},
+                                       std::pair{"private_key", &chave.private_key},
+                                       std::pair{"token_uri", &chave.token_uri}}) {
+        if (valor->empty())
+            throw std::runtime_error(std::string("o arquivo de credencial não tem o campo '") + campo + "'");
+    }
+    return chave;
+}
+
+std::string assinar_jwt(const ChaveConta& chave, std::time_t agora) {
+    Config cabecalho = Config::object();
+    cabecalho["alg"] = "RS256";
+    cabecalho["typ"] = "JWT";
+    if (!chave.private_key_id.empty()) cabecalho["kid"] = chave.private_key_id;
+    Config declaracoes = Config::object();
+    declaracoes["iss"] = chave.client_email;
+    declaracoes["scope"] = ESCOPO_DRIVE_FILE;
+    declaracoes["aud"] = chave.token_uri;
+    declaracoes["iat"] = static_cast<long long>(agora);
+    declaracoes["exp"] = static_cast<long long>(agora) + VALIDADE_JWT_SEGUNDOS;
+
+    const std::string assinado = base64_codificar(cabecalho.dump(), true) + "." +
+                                 base64_codificar(declaracoes.dump(), true);
+    return assinado + "." + base64_codificar(assinar_rs256(chave.private_key, assinado), true);
+}
+
+TokenAcesso obter_token(ClienteHttp& http, const ChaveConta& chave) {
+    try {
+        const auto pedido_em = std::chrono::steady_clock::now();
+        const std::string corpo = "grant_type=" + codificar_url("urn:ietf:params:oauth:grant-type:jwt-bearer") +
+                                  "&assertion=" + assinar_jwt(chave, std::time(nullptr));
+        const Config r = json_da_resposta(
+            http.post(chave.token_uri, {"Content-Type: application/x-www-form-urlencoded"}, corpo));
+        TokenAcesso token{texto_ou_vazio(r, "access_token"), {}};
+        if (token.valor.empty()) throw std::runtime_error("a resposta não traz um access_token");
+        const auto validade = r.find("expires_in");
+        const long long segundos = validade != r.end() && validade->is_number() ? validade->get<long long>()
+                                                                                 : VALIDADE_JWT_SEGUNDOS;
+        token.expira = pedido_em + std::chrono::seconds(segundos);
+        return token;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("falha ao obter o token de acesso: ") + e.what());
+    }
+}
+
+}  // namespace halvora
