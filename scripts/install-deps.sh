@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   fonts-noto-color-emoji fonts-dejavu-core
-  zip unzip
+  zip unzip rsync time
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth icewm xdotool x11-utils imagemagick
 )
