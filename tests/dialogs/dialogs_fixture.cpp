@@ -26,6 +26,8 @@ DialogosTeste::DialogosTeste() {
     garantir_aplicacao();
     principal = std::make_unique<QMainWindow>();
     principal->resize(480, 320);
+    // Like the real window: a style sheet of its own, which reaches the dialogs it owns.
+    principal->setStyleSheet(QStringLiteral("QLabel#titulo { color: #0077CC; }"));
     menu = principal->menuBar()->addMenu(QStringLiteral("Configurações"));
     menu->addAction(QStringLiteral("Configurar Rede"));
     ui::janela = principal.get();

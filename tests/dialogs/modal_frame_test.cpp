@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 #include "ui/ui_state.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -175,6 +176,14 @@ TEST_F(Frame, EveryDialogHasItsFrameValuesAndFitsItsFixedSize) {
             EXPECT_TRUE(d->rect().contains(dentro))
                 << w->metaObject()->className() << " " << w->objectName().toStdString() << " em "
                 << dentro.x() << "," << dentro.y() << " " << dentro.width() << "x" << dentro.height();
+        }
+        // No text is cut off: each label and button got the room its text needs.
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            const auto* l = qobject_cast<QLabel*>(w);
+            if (!w->isVisible() || !(l || qobject_cast<QAbstractButton*>(w))) continue;
+            const bool cabe = l && l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
+                                                 : w->sizeHint().width() <= w->width();
+            EXPECT_TRUE(cabe) << "texto cortado: " << (l ? l->text() : qobject_cast<QAbstractButton*>(w)->text()).toStdString();
         }
         clicar(d, "Fechar");
         processar();

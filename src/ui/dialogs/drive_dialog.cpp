@@ -56,7 +56,9 @@ void abrir_config_google_drive() {
     auto* local = rotulo(QStringLiteral("Local: ") + texto_do_valor(*cfg, "gdrive_credentials"),
                          QStringLiteral("#666666"), dlg);
     local->setObjectName(QStringLiteral("label_credenciais"));
-    dlg->adicionar(local, Posicao::esquerda, {30, 30, 0, 10});
+    // A path in the data folder is often wider than the dialog: wrap it rather than cut it.
+    local->setWordWrap(true);
+    dlg->adicionar(local, Posicao::largura_total, {30, 30, 0, 10});
     auto* legenda = rotulo(QStringLiteral("ID da pasta destino no Google Drive:"), TEXT_COLOR, dlg);
     legenda->setFont(fonte(12));
     dlg->adicionar(legenda, Posicao::esquerda, {30, 30, 0, 0});

@@ -2,9 +2,35 @@
 
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QProxyStyle>
 
 namespace halvora::ui {
+
+namespace {
+
+// The application's style with "*" as the mask character. A style sheet property cannot do
+// this: once an owning window carries a style sheet, the platform's bullet wins again.
+class EstiloSenha : public QProxyStyle {
+public:
+    int styleHint(StyleHint dica, const QStyleOption* opcao, const QWidget* w, QStyleHintReturn* r) const override {
+        if (dica == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(dica, opcao, w, r);
+    }
+};
+
+QStyle* estilo_senha() {
+    static QPointer<EstiloSenha> estilo;
+    if (!estilo) {
+        estilo = new EstiloSenha;
+        estilo->setParent(qApp);
+    }
+    return estilo;
+}
+
+}  // namespace
 
 void empilhar(QVBoxLayout* coluna, QWidget* w, Posicao posicao, Margens m) {
     auto* linha = new QHBoxLayout;
@@ -69,8 +95,7 @@ QLineEdit* entrada(const QString& texto, int largura, bool mascarada, QWidget* p
     e->setFixedWidth(largura);
     if (mascarada) {
         e->setEchoMode(QLineEdit::Password);
-        // Platform themes pick a bullet; the dialogs show "*".
-        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        e->setStyle(estilo_senha());
     }
     return e;
 }
