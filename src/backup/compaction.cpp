@@ -21,7 +21,7 @@ std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     // The walk passes over a folder it cannot list; here that would pass for an empty folder.
     std::error_code ec;
     if (!fs::is_directory(pasta, ec)) {
-        throw std::runtime_error(texto(pasta) + ": " + (ec ? ec.message() : std::string("a pasta não existe")));
+        throw std::runtime_error(texto(pasta) + ": " + (ec ? ec.message() : std::string("não é uma pasta")));
     }
     EscritorZip zip(arquivo_zip);
     const std::string raiz = texto(pasta.filename());
