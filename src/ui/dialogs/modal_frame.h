@@ -35,7 +35,7 @@ private:
     QVBoxLayout* coluna_;
 };
 
-// `size` is "<width>x<height>" in pixels. The dialog is shown, holds the input grab and
+// `size` is "<width>x<height>" in pixels ("400x300" when empty). The dialog is shown, holds the input grab and
 // deletes itself when closed; the call returns at once.
 DialogoModal* _criar_modal(QWidget* master, const QString& title, const QString& size, Operacao save_callback,
                            Operacao test_callback = {});
