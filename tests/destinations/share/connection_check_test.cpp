@@ -1,7 +1,7 @@
 // The share dialog's connection test against backup runs.
 #include "backup/backup_run.h"
 #include "destinations/network_share.h"
-#include "fake_net_control.h"
+#include "support/fake_net_control.h"
 #include "runtime/app_state.h"
 #include "runtime/config_store.h"
 #include "support/agent_process.h"

@@ -1,6 +1,6 @@
 #include "destinations/network_share.h"
 #include "destinations/share_command_limit.h"
-#include "fake_net_control.h"
+#include "support/fake_net_control.h"
 #include "runtime/app_state.h"
 #include "runtime/config_store.h"
 

@@ -1,4 +1,4 @@
-#include "fake_net_control.h"
+#include "support/fake_net_control.h"
 
 #include <nlohmann/json.hpp>
 
