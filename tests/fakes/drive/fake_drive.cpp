@@ -7,6 +7,8 @@
 #include <openssl/pem.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -74,6 +76,7 @@ std::vector<std::string> partes_jwt(const std::string& jwt) {
 struct FakeDrive::Estado {
     httplib::Server servidor;
     std::thread thread;
+    std::atomic<bool> terminou{false};
     int porta = 0;
     std::string chave_publica, email, key_id;
 
@@ -294,7 +297,12 @@ FakeDrive::FakeDrive(const std::string& chave_publica_pem, const std::string& em
     e.servidor.set_keep_alive_max_count(100000);
     e.porta = e.servidor.bind_to_any_port("127.0.0.1");
     if (e.porta <= 0) throw std::runtime_error("o servidor de teste não abriu uma porta");
-    e.thread = std::thread([&e] { e.servidor.listen_after_bind(); });
+    e.thread = std::thread([&e] {
+        e.servidor.listen_after_bind();
+        e.terminou = true;
+    });
+    // A stop that comes before the loop runs would be lost, and the join would wait forever.
+    while (!e.servidor.is_running() && !e.terminou) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeDrive::~FakeDrive() { parar(); }
