@@ -20,7 +20,7 @@ namespace {
 // Both hooks post to the application object, so lines and status texts from one thread keep
 // their order; the widgets are looked up again on the interface thread, where a destroyed
 // one shows as null.
-void ligar_ganchos(QLabel* status, QPlainTextEdit* log_display) {
+void ligar_ganchos(RotuloStatus* status, QPlainTextEdit* log_display) {
     instalar_gancho_log([vista = QPointer<QPlainTextEdit>(log_display)](const std::string& linha) {
         QMetaObject::invokeMethod(
             qApp, [vista, texto = QString::fromStdString(linha)] {
@@ -28,10 +28,10 @@ void ligar_ganchos(QLabel* status, QPlainTextEdit* log_display) {
             },
             Qt::QueuedConnection);
     });
-    instalar_gancho_status([rotulo = QPointer<QLabel>(status)](const std::string& texto) {
+    instalar_gancho_status([rotulo = QPointer<RotuloStatus>(status)](const std::string& texto) {
         QMetaObject::invokeMethod(
             qApp, [rotulo, t = QString::fromStdString(texto)] {
-                if (rotulo) rotulo->setText(t);
+                if (rotulo) rotulo->definir(t);
             },
             Qt::QueuedConnection);
     });

@@ -25,11 +25,14 @@ QLabel* rotulo(const QString& texto, const char* nome, const QFont& f, QWidget* 
     return r;
 }
 
-QFrame* caixa_status(QLabel*& status, QWidget* pai) {
+QFrame* caixa_status(RotuloStatus*& status, QWidget* pai) {
     auto* caixa = new QFrame(pai);
     caixa->setObjectName(QStringLiteral("caixaStatus"));
     caixa->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    status = rotulo(QStringLiteral("Status: Ocioso (Aguardando Agendamento)"), "rotuloStatus", fonte(16, true), caixa);
+    status = new RotuloStatus(caixa);
+    status->setObjectName(QStringLiteral("rotuloStatus"));
+    status->setFont(fonte(16, true));
+    status->definir(QStringLiteral("Status: Ocioso (Aguardando Agendamento)"));
     status->setAlignment(Qt::AlignCenter);
     // Where the fallback font is wider than "Segoe UI", a long text takes a second line
     // instead of being cut at the box's edges or widening the window.
@@ -90,7 +93,7 @@ CorpoJanela construir_corpo(const QString& desenvolvedor) {
     coluna->addWidget(subtitulo, 0, Qt::AlignHCenter);
     coluna->addSpacing(15 + 10);
 
-    QLabel* status = nullptr;
+    RotuloStatus* status = nullptr;
     coluna->addWidget(caixa_status(status, cartao));
     coluna->addSpacing(10 + 25);
 

@@ -1,16 +1,17 @@
 #pragma once
 // The card that fills the main window: headline, subtitle, status box, run button, log view
 // and footer credit.
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+
+#include "ui/status_label.h"
 
 namespace halvora::ui {
 
 struct CorpoJanela {
     QWidget* fundo;            // the window's central widget, holding the card
-    QLabel* status;            // the label that shows the status line
+    RotuloStatus* status;
     QPlainTextEdit* log_display;
 };
 

@@ -2,6 +2,7 @@
 #include "runtime/event_log.h"
 #include "runtime/interface_hooks.h"
 #include "ui/main_window.h"
+#include "ui/status_label.h"
 #include "ui/ui_state.h"
 #include "ui_fixture.h"
 
@@ -45,7 +46,7 @@ protected:
         EXPECT_NE(w, nullptr) << nome;
         return w;
     }
-    QLabel* status() { return filho<QLabel>("rotuloStatus"); }
+    RotuloStatus* status() { return filho<RotuloStatus>("rotuloStatus"); }
     QPlainTextEdit* log_view() { return filho<QPlainTextEdit>("visaoLog"); }
     // Lets posted tasks run until the log view holds `trecho`.
     bool esperar_no_log(const QString& trecho) {
@@ -81,7 +82,7 @@ TEST_F(Janela, WidgetsComTextosFontesECores) {
     for (const Rotulo& r : rotulos) {
         QLabel* l = filho<QLabel>(r.nome);
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->text(), r.texto) << r.nome;
+        EXPECT_EQ(l == status() ? status()->texto() : l->text(), r.texto) << r.nome;
         EXPECT_EQ(l->palette().color(l->foregroundRole()), r.cor) << r.nome;
         if (r.pixels == 0) continue;  // the theme's font
         EXPECT_EQ(l->font().families().value(0), "Segoe UI") << r.nome;
@@ -89,6 +90,7 @@ TEST_F(Janela, WidgetsComTextosFontesECores) {
         EXPECT_EQ(l->font().bold(), r.negrito) << r.nome;
     }
     EXPECT_TRUE(status()->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(status()->text(), html_com_emoji(status()->texto()));
 
     auto* botao = filho<QPushButton>("botaoExecutar");
     EXPECT_EQ(botao->text(), "▶ Executar Backup Agora");
@@ -144,7 +146,7 @@ TEST_F(Janela, SoAVistaDoLogGanhaAlturaESoOsEsticadosGanhamLargura) {
     construir();
     // A text that takes one line at every width, so that only the layout can change heights.
     postar_status("Status: Backup já em execução");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->text() == "Status: Backup já em execução"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: Backup já em execução"; }, 5000));
     QTest::qWait(50);  // the layout follows the new text
     const std::vector<const char*> nomes = {"titulo", "subtitulo", "caixaStatus", "botaoExecutar",
                                             "legendaLog", "visaoLog", "rodape"};
@@ -205,7 +207,7 @@ TEST_F(Janela, LinhasDeOutrasThreadsChegamPeloLacoEmOrdem) {
     for (auto& th : threads) th.join();
     // Other threads only post: nothing has reached the widgets before the loop runs.
     EXPECT_EQ(log_view()->toPlainText(), "");
-    EXPECT_EQ(status()->text(), "Status: Ocioso (Aguardando Agendamento)");
+    EXPECT_EQ(status()->texto(), "Status: Ocioso (Aguardando Agendamento)");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return log_view()->blockCount() > THREADS * LINHAS; }, 20000));
     const QStringList linhas = log_view()->toPlainText().split('\n');
@@ -218,9 +220,10 @@ TEST_F(Janela, LinhasDeOutrasThreadsChegamPeloLacoEmOrdem) {
         ASSERT_EQ(msg, QString("t%1 linha %2").arg(t).arg(proxima[t])) << k;
         ++proxima[t];
     }
-    const QString ultimo = status()->text();
+    const QString ultimo = status()->texto();
     EXPECT_TRUE(ultimo == "Status: t0 299" || ultimo == "Status: t1 299" || ultimo == "Status: t2 299")
         << ultimo.toStdString();
+    EXPECT_EQ(status()->text(), html_com_emoji(ultimo));
     // The view keeps its end in sight.
     EXPECT_EQ(log_view()->verticalScrollBar()->value(), log_view()->verticalScrollBar()->maximum());
     EXPECT_GT(log_view()->verticalScrollBar()->maximum(), 0);
@@ -237,7 +240,10 @@ TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
 
     ASSERT_TRUE(esperar_no_log("] Backup já está rodando, ignorando chamada."));
     ASSERT_TRUE(esperar_no_log("] Iniciando backup..."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->text() == "Status: Backup já em execução"; }, 5000));
+    // The two workers post their texts in either order.
+    const QStringList durante = {"Status: Backup já em execução", "Status: 🏃‍♀️ Executando Backup..."};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return durante.contains(status()->texto()); }, 5000))
+        << status()->texto().toStdString();
     EXPECT_EQ(status()->palette().color(status()->foregroundRole()), SUCESSO);
     // While the run waits, the window goes on handling events.
     bool disparou = false;
@@ -247,8 +253,8 @@ TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
 
     teste::soltar_fifo(CONFIG_FILE);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->text() == "Status: ✅ Ocioso (Backup Concluído)"; }, 10000))
-        << status()->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ✅ Ocioso (Backup Concluído)"; }, 10000))
+        << status()->texto().toStdString();
     EXPECT_TRUE(esperar_no_log("] Backup(s) finalizado(s)"));
     const QString texto = log_view()->toPlainText();
     EXPECT_EQ(texto.count("] Iniciando backup...\n"), 1);

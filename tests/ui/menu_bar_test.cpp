@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
+#include "ui/status_label.h"
 #include "ui_fixture.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -52,12 +52,12 @@ TEST_F(BarraDeMenus, QuatroMenusComAsEntradasEmOrdemEUmSoSeparador) {
 TEST_F(BarraDeMenus, ExecutarAgoraFazOQueOBotaoFaz) {
     janela_->show();
     auto* vista = janela_->findChild<QPlainTextEdit*>("visaoLog");
-    auto* status = janela_->findChild<QLabel*>("rotuloStatus");
+    auto* status = janela_->findChild<RotuloStatus*>("rotuloStatus");
     ASSERT_NE(vista, nullptr);
     menu("Backup")->actions().first()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return vista->toPlainText().contains("] Backup(s) finalizado(s)"); }, 10000));
     EXPECT_TRUE(vista->toPlainText().contains("] Iniciando backup...\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Status: ✅ Ocioso (Backup Concluído)"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->texto() == "Status: ✅ Ocioso (Backup Concluído)"; }, 5000));
 }
 
 }  // namespace

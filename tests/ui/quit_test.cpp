@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace halvora {
@@ -65,7 +66,7 @@ protected:
     SessaoX x;
 };
 
-TEST_F(Sair, PelaBandejaTerminaComZeroEmAmbosOsModos) {
+TEST_F(Sair, BandejaReabreAJanelaFechadaETerminaComZeroEmAmbosOsModos) {
     for (const bool silencioso : {true, false}) {
         SCOPED_TRACE(silencioso ? "--silent" : "janela");
         auto agente = iniciar(silencioso ? std::vector<std::string>{"--silent"} : std::vector<std::string>{});
@@ -78,6 +79,18 @@ TEST_F(Sair, PelaBandejaTerminaComZeroEmAmbosOsModos) {
         const auto icone = x.esperar_janela(CLASSE, conhecidas, icone_da_bandeja, 20s);
         ASSERT_TRUE(icone.has_value()) << agente->erros();
         conhecidas.push_back(*icone);
+        if (!silencioso) {
+            // The window manager's close (Alt+F4) only hides the window; "Abrir" shows it again.
+            const auto visivel = [&] {
+                const auto v = x.janelas(CLASSE);
+                return std::find(v.begin(), v.end(), conhecidas[0]) != v.end();
+            };
+            x.xdotool("windowactivate --sync " + conhecidas[0] + " key alt+F4");
+            ASSERT_TRUE(teste::aguardar([&] { return !visivel(); }, 10s));
+            EXPECT_FALSE(agente->esperar(500ms).has_value());
+            escolher_no_menu(*icone, {12, 12}, 3, 1.0 / 6.0, conhecidas);
+            ASSERT_TRUE(teste::aguardar(visivel, 10s));
+        }
         ASSERT_TRUE(teste::aguardar([&] { return !home.mensagens_log().empty(); }, 10s));
         const size_t linhas = home.mensagens_log().size();
 
