@@ -2,17 +2,16 @@
 # Starts the agent's main window on a virtual display (Xvfb :97 with the IceWM window manager,
 # whose task bar has a notification area), waits for the window and saves a PNG of the screen.
 #
-#   scripts/screenshot.sh [--backup] [file.png]
+#   scripts/screenshot.sh [--backup] [file.png]     (default: /tmp/halvora-screenshot.png)
 #
 # --backup clicks "▶ Executar Backup Agora" first, so that the log view and the status line
 # hold texts with accents and emoji. The agent runs with a throw-away home folder: the
 # screenshot never touches the real settings, log or autostart entry. The executable is
 # $HALVORA_EXE, else build/src/halvora-backup-agent (built here when missing).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 backup=0
-saida=halvora-screenshot.png
+saida=${TMPDIR:-/tmp}/halvora-screenshot.png
 for a in "$@"; do
   case "$a" in
     --backup) backup=1 ;;
@@ -20,6 +19,8 @@ for a in "$@"; do
     *) saida=$a ;;
   esac
 done
+saida=$(realpath -m "$saida")
+cd "$(dirname "$0")/.."
 
 exe=${HALVORA_EXE:-build/src/halvora-backup-agent}
 if [ ! -x "$exe" ]; then
