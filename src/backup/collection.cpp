@@ -75,35 +75,34 @@ ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector
     const fs::path excluida = canonico(caminho(pasta_computador));
 
     fs::path pasta_criada;
-    for (const std::string& fonte : PASTAS_PADRAO) {
-        percorrer_pasta(canonico(caminho(fonte)), excluida, [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
-            const fs::path nome = arquivo.path().filename();
-            if (!tem_extensao(texto(nome), extensoes)) {
-                ++c.ignorados;
-                return;
-            }
-            std::error_code ec;
-            const std::uintmax_t tamanho = fs::file_size(arquivo.path(), ec);
-            if (ec || acima_do_limite(tamanho, max_bytes)) {
-                ++c.ignorados;
-                return;
-            }
-            const fs::path alvo = relativa.empty() ? destino : destino / relativa;
-            if (alvo != pasta_criada) {
-                fs::create_directories(alvo, ec);
-                if (ec) {
-                    ++c.erros;
-                    return;
-                }
-                pasta_criada = alvo;
-            }
-            if (plataforma::copiar_arquivo(arquivo.path(), alvo / nome)) {
-                ++c.copiados;
-            } else {
+    const AoArquivo copiar = [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
+        const fs::path nome = arquivo.path().filename();
+        if (!tem_extensao(texto(nome), extensoes)) {
+            ++c.ignorados;
+            return;
+        }
+        std::error_code ec;
+        const std::uintmax_t tamanho = fs::file_size(arquivo.path(), ec);
+        if (ec || acima_do_limite(tamanho, max_bytes)) {
+            ++c.ignorados;
+            return;
+        }
+        const fs::path alvo = relativa.empty() ? destino : destino / relativa;
+        if (alvo != pasta_criada) {
+            fs::create_directories(alvo, ec);
+            if (ec) {
                 ++c.erros;
+                return;
             }
-        });
-    }
+            pasta_criada = alvo;
+        }
+        if (plataforma::copiar_arquivo(arquivo.path(), alvo / nome)) {
+            ++c.copiados;
+        } else {
+            ++c.erros;
+        }
+    };
+    for (const std::string& fonte : PASTAS_PADRAO) percorrer_pasta(canonico(caminho(fonte)), excluida, copiar);
     return c;
 }
 

@@ -82,8 +82,9 @@ TEST_F(Coleta, CopiaAArvoreMescladaComDatasEPermissoes) {
     EXPECT_FALSE(fs::exists(pasta / "Vazia"));
     EXPECT_EQ(ler_arquivo(pasta / "Projetos/Clientes/Proposta.docx"), "proposta");
     EXPECT_EQ(ler_arquivo(pasta / "direto.pdf"), "na área de trabalho");
-    for (const auto& [copia, origem] : {std::pair{"Projetos/Clientes/Proposta.docx", "Documents/Projetos/Clientes/Proposta.docx"},
-                                        std::pair{"direto.pdf", "Desktop/direto.pdf"}}) {
+    for (const auto& [copia, origem] :
+         {std::pair{"Projetos/Clientes/Proposta.docx", "Documents/Projetos/Clientes/Proposta.docx"},
+          std::pair{"direto.pdf", "Desktop/direto.pdf"}}) {
         EXPECT_EQ(fs::last_write_time(pasta / copia), fs::last_write_time(home.caminho(origem))) << copia;
         EXPECT_EQ(fs::status(pasta / copia).permissions(), fs::status(home.caminho(origem)).permissions()) << copia;
     }

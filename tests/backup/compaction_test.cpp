@@ -157,7 +157,8 @@ TEST_F(Compactacao, EntradasSeguemOPercursoEmProfundidade) {
     ASSERT_EQ(pastas_das_entradas.size(), 9u);
     std::set<std::string> pastas;
     for (const auto& d : pastas_das_entradas) {
-        for (fs::path p = d.substr(0, d.size() - 1); !p.empty(); p = p.parent_path()) pastas.insert(p.generic_string() + "/");
+        for (fs::path p = d.substr(0, d.size() - 1); !p.empty(); p = p.parent_path())
+            pastas.insert(p.generic_string() + "/");
     }
     for (const std::string& f : pastas) {
         std::vector<size_t> dentro;
@@ -224,8 +225,9 @@ TEST_F(Compactacao, DataForaDoFormatoGuardaAsEntradasAnterioresEAPasta) {
         const auto entradas = teste::ler_diretorio_central(zip);
         std::vector<std::string> nomes;
         for (const auto& e : entradas) nomes.push_back(e.nome);
-        EXPECT_EQ(nomes, c.com_anterior ? std::vector<std::string>{"20250308_143005/a.pdf"} : std::vector<std::string>{})
-            << c.nome;
+        const std::vector<std::string> esperados =
+            c.com_anterior ? std::vector<std::string>{"20250308_143005/a.pdf"} : std::vector<std::string>{};
+        EXPECT_EQ(nomes, esperados) << c.nome;
         if (c.com_anterior) {
             EXPECT_EQ(teste::executar("unzip -t '" + zip + "'").first, 0) << c.nome;
         }

@@ -13,7 +13,8 @@ namespace {
 TEST(ParaCp437, LetrasPortuguesasEAsciiSemMudanca) {
     EXPECT_EQ(para_cp437("ç é í ó"), std::optional<std::string>("\x87 \x82 \xA1 \xA2"));
     EXPECT_EQ(para_cp437("Relatório.pdf"), std::optional<std::string>("Relat\xA2rio.pdf"));
-    EXPECT_EQ(para_cp437("pasta/Arquivo_01 (c\x01pia).txt"), std::optional<std::string>("pasta/Arquivo_01 (c\x01pia).txt"));
+    const std::string ascii = "pasta/Arquivo_01 (c\x01pia).txt";
+    EXPECT_EQ(para_cp437(ascii), std::optional<std::string>(ascii));
     EXPECT_EQ(para_cp437(""), std::optional<std::string>(""));
 }
 
