@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${HALVORA_WIN_BUILD:-build-win}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
   -DHALVORA_WITH_ZIP=OFF -DHALVORA_WITH_GDRIVE=OFF -DHALVORA_WITH_UI=OFF -DHALVORA_BUILD_TESTS=ON
 cmake --build "$build"

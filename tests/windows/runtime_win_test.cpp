@@ -1,6 +1,5 @@
 // The runtime's Windows side for real: the Run value in the registry, DPAPI-protected
 // passwords, CR LF files and a data folder whose path holds accents.
-#include "platform/environment.h"
 #include "platform/wide.h"
 #include "runtime/app_state.h"
 #include "runtime/autostart.h"
@@ -16,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace halvora {
 namespace {
@@ -142,7 +144,7 @@ TEST_F(ArquivosWin, LogEmUtf8ComCrLfEmCaminhoAcentuado) {
     EXPECT_EQ(arquivo.substr(arquivo.size() - esperado_fim.size()), esperado_fim);
     EXPECT_NE(arquivo.find("] primeira\r\n["), std::string::npos);
     EXPECT_NE(arquivo.find("] Configuração de rede: ✔ ação\r\n["), std::string::npos);
-    EXPECT_EQ(arquivo.compare(0, 3, "\xEF\xBB\xBF") == 0, false);
+    EXPECT_NE(arquivo.compare(0, 3, "\xEF\xBB\xBF"), 0) << "marca de ordem de bytes no início";
 }
 
 TEST_F(ArquivosWin, ConfigComCrLfSemQuebraFinalESemTemporarios) {
