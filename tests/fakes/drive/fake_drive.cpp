@@ -16,6 +16,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace halvora::teste {
 
 namespace {
@@ -308,7 +313,20 @@ FakeDrive::FakeDrive(const std::string& chave_publica_pem, const std::string& em
 FakeDrive::~FakeDrive() { parar(); }
 
 void FakeDrive::parar() {
-    estado_->servidor.stop();
+    // A stop that lands while the loop is on its way into accept() leaves it blocked there;
+    // a connection of our own wakes it to see the stop.
+    while (!estado_->terminou) {
+        estado_->servidor.stop();
+        if (estado_->terminou) break;
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_port = htons(static_cast<uint16_t>(estado_->porta));
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+        ::close(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (estado_->thread.joinable()) estado_->thread.join();
 }
 
