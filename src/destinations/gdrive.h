@@ -26,7 +26,8 @@ std::optional<std::string> criar_pasta_no_drive(ServicoDrive& service, const std
 bool consultar_pasta_no_drive(ServicoDrive& service, const std::string& folder_id);
 
 // Uploads an archive (a path ending in .zip) as one file, or any other path as a new Drive
-// sub-folder holding every file of its tree. Logs every outcome; never fails.
+// sub-folder holding every file of its tree. Logs every outcome; throws std::runtime_error
+// only for a folder id or key path that is set but not text, which ends the run.
 void enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cfg);
 
 }  // namespace halvora

@@ -1,4 +1,6 @@
 #include "runtime/app_state.h"
+#include "platform/environment.h"
+#include "runtime/config_store.h"
 #include "runtime/lifecycle.h"
 #include "support/agent_process.h"
 #include "support/temp_home.h"
@@ -6,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace halvora {
 namespace {
@@ -92,6 +96,50 @@ TEST(Inicio, InicioAutomaticoQueFalhaNaoImpedeOAgente) {
     EXPECT_EQ(linhas[0].rfind("Erro início automático: ", 0), 0u) << linhas[0];
     EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
     EXPECT_FALSE(agente.esperar(500ms).has_value());
+}
+
+TEST(Inicio, SilenciosoFazOBackupAgendadoNoMinuto) {
+    TempHome home;
+    teste::escrever_arquivo(home.caminho("Documents/contrato.pdf"), "pdf");
+    std::tm agora = plataforma::hora_local(std::time(nullptr));
+    if (agora.tm_sec > 45) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - agora.tm_sec));
+        agora = plataforma::hora_local(std::time(nullptr));
+    }
+    Config cfg = config_padrao();
+    cfg["hora1"] = std::to_string(agora.tm_hour);
+    cfg["minuto1"] = std::to_string(agora.tm_min);
+    cfg["local_ativo"] = 1;
+    cfg["local_pasta"] = home.caminho("BackupLocal");
+    salvar_config(cfg);
+    std::filesystem::remove(LOG_FILE);
+
+    ProcessoAgente agente({"--silent"}, ambiente_de(home));
+    const std::string totais = "Backup(s) finalizado(s) | Copiados (Total): 1 | Ignorados (Total): 0 | Erros (Total): 0";
+    ASSERT_TRUE(aguardar(
+        [&] {
+            const auto l = home.mensagens_log();
+            return std::find(l.begin(), l.end(), totais) != l.end();
+        },
+        20s))
+        << agente.erros();
+    char horario[16];
+    std::snprintf(horario, sizeof horario, "%02d:%02d", agora.tm_hour, agora.tm_min);
+    // The scheduler starts before the silent-mode line is written, so leave the start-up
+    // lines out wherever they fell.
+    auto linhas = home.mensagens_log();
+    std::erase_if(linhas, [](const std::string& l) {
+        return l == "Agente rodando em modo silencioso..." || l.rfind("Início automático configurado: ", 0) == 0;
+    });
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          std::string("Horário agendado 1 atingido (") + horario + ").",
+                          "Iniciando backup...",
+                          "Backup de Rede desabilitado ou falha na conexão. Ignorando.",
+                          "Iniciando cópia para a Pasta Local: " + home.caminho("BackupLocal") + "...",
+                          "Local finalizado | Copiados: 1 | Ignorados: 0 | Erros: 0",
+                          totais,
+                      }));
+    agente.sinalizar(SIGTERM);
 }
 
 }  // namespace
