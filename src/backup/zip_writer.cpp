@@ -3,6 +3,7 @@
 #include "backup/cp437.h"
 #include "platform/environment.h"
 #include "runtime/utf8_path.h"
+#include "runtime/utf8_text.h"
 
 #include <zip.h>
 
@@ -76,9 +77,12 @@ std::uint64_t EscritorZip::adicionar(const std::filesystem::path& arquivo, const
         throw;
     }
 
+    // A Linux name that is not UTF-8 has no Unicode form: its bytes go as they are, without the
+    // UTF-8 flag, which libzip would refuse; extracted on Linux they come back unchanged.
     const auto cp437 = para_cp437(nome);
-    const zip_int64_t indice = cp437 ? zip_file_add(za_, cp437->c_str(), fonte, ZIP_FL_ENC_CP437)
-                                     : zip_file_add(za_, nome.c_str(), fonte, ZIP_FL_ENC_UTF_8);
+    const bool utf8 = !cp437 && utf8_valido(nome);
+    const zip_int64_t indice =
+        zip_file_add(za_, cp437 ? cp437->c_str() : nome.c_str(), fonte, utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
     if (indice < 0) {
         zip_source_free(fonte);
         falhar(arquivo, zip_strerror(za_));

@@ -1,6 +1,9 @@
 #include "destinations/http_client.h"
 
+#include "destinations/http_limits.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -11,10 +14,9 @@ namespace halvora {
 
 namespace {
 
-// A dead link ends a request instead of holding the backup run forever; nothing is retried.
-constexpr long SEGUNDOS_CONEXAO = 30;
 constexpr long BYTES_POR_SEGUNDO_MINIMO = 1;
-constexpr long SEGUNDOS_ABAIXO_DO_MINIMO = 60;
+std::atomic<long long> conexao_ms{LIMITES_HTTP_PADRAO.conexao.count()};
+std::atomic<long long> lentidao_s{LIMITES_HTTP_PADRAO.lentidao.count()};
 
 void iniciar_curl() {
     static std::once_flag uma_vez;
@@ -75,6 +77,15 @@ size_t ler_corpo(char* destino, size_t tamanho, size_t n, void* dados) {
 
 }  // namespace
 
+LimitesHttp limites_http() {
+    return {std::chrono::milliseconds(conexao_ms.load()), std::chrono::seconds(lentidao_s.load())};
+}
+
+void definir_limites_http(LimitesHttp limites) {
+    conexao_ms = limites.conexao.count();
+    lentidao_s = limites.lentidao.count();
+}
+
 void verificar_endereco(const std::string& url) {
     const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -115,9 +126,10 @@ void ClienteHttp::preparar(const std::string& url) {
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, SEGUNDOS_CONEXAO);
+    const LimitesHttp limites = limites_http();
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limites.conexao.count()));
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, BYTES_POR_SEGUNDO_MINIMO);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, SEGUNDOS_ABAIXO_DO_MINIMO);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limites.lentidao.count()));
 }
 
 RespostaHttp ClienteHttp::executar(const std::vector<std::string>& cabecalhos) {

@@ -4,6 +4,7 @@
 #include "runtime/app_state.h"
 #include "runtime/interface_hooks.h"
 #include "runtime/utf8_path.h"
+#include "runtime/utf8_text.h"
 
 #include <cstdio>
 #include <fstream>
@@ -42,7 +43,8 @@ void anexar_ao_arquivo(const std::string& linha) {
 
 void log(const std::string& msg) {
     try {
-        const std::string linha = formatar_linha_log(plataforma::hora_local(std::time(nullptr)), msg);
+        // A file name that is not UTF-8 (Linux allows any bytes) must not spoil a UTF-8 log.
+        const std::string linha = formatar_linha_log(plataforma::hora_local(std::time(nullptr)), utf8_reparado(msg));
         try { escrever_saida_padrao(linha); } catch (...) {}
         try { postar_linha_log(linha); } catch (...) {}
         try { anexar_ao_arquivo(linha); } catch (...) {}
