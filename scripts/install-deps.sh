@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
-  nlohmann-json3-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  nlohmann-json3-dev libzip-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   fonts-noto-color-emoji fonts-dejavu-core
-  zip unzip rsync time
+  zip unzip p7zip-full rsync time curl
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth icewm xdotool x11-utils imagemagick
 )

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes the archive and returns the stored files' total size before compression. A file that
-// cannot be added stops the walk; the entries before it are still written, then its failure
-// is thrown.
+// cannot be added stops the walk; the archive still gets the entries before the first failure
+// in walk order, which is then thrown.
 std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     // The walk passes over a folder it cannot list; here that would pass for an empty folder.
     std::error_code ec;
@@ -37,16 +37,10 @@ std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     } catch (const std::exception& e) {
         falha = e.what();
     }
-    if (falha.empty()) {
-        zip.fechar();
-        return total;
-    }
-    try {
-        zip.fechar();
-    } catch (const std::exception&) {
-        // The failure that stopped the walk is the one worth reporting.
-    }
-    throw std::runtime_error(falha);
+    // Throws the failure of a file added before the one that stopped the walk, if any.
+    zip.fechar();
+    if (!falha.empty()) throw std::runtime_error(falha);
+    return total;
 }
 
 // Copies keep their read-only attribute, which Windows refuses to delete; give the owner

@@ -1,112 +1,256 @@
 #include "backup/zip_writer.h"
 
 #include "backup/cp437.h"
+#include "backup/zip_records.h"
 #include "platform/environment.h"
 #include "runtime/utf8_path.h"
-#include "runtime/utf8_text.h"
 
-#include <zip.h>
-
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace halvora {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-[[noreturn]] void falhar(const std::filesystem::path& onde, const std::string& motivo) {
+[[noreturn]] void falhar(const fs::path& onde, const std::string& motivo) {
     throw std::runtime_error(texto(onde) + ": " + motivo);
 }
 
 // Years the ZIP date field holds: 1980 plus seven bits.
 constexpr int PRIMEIRO_ANO = 1980;
 constexpr int ULTIMO_ANO = 2107;
+constexpr unsigned MAXIMO_TRABALHADORES = 8;
 
-void conferir_data(const std::filesystem::path& arquivo, std::time_t modificacao) {
-    const int ano = plataforma::hora_local(modificacao).tm_year + 1900;
+std::tm data_da_entrada(const fs::path& arquivo, fs::file_time_type modificacao) {
+    const auto segundos = std::chrono::time_point_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(modificacao));
+    const std::tm t = plataforma::hora_local(std::chrono::system_clock::to_time_t(segundos));
+    const int ano = t.tm_year + 1900;
     if (ano < PRIMEIRO_ANO) falhar(arquivo, "data de modificação anterior a 1980, que o formato ZIP não comporta");
     if (ano > ULTIMO_ANO) falhar(arquivo, "data de modificação posterior a 2107, que o formato ZIP não comporta");
+    return t;
 }
 
-// An archive without entries is only its end record; libzip would write no file at all.
-void gravar_arquivo_vazio(const std::filesystem::path& caminho) {
-    static const char FIM_DO_DIRETORIO[22] = {'P', 'K', 5, 6};
-    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
-    f.write(FIM_DO_DIRETORIO, sizeof FIM_DO_DIRETORIO);
-    f.close();
-    if (!f) falhar(caminho, "não foi possível gravar o arquivo");
+bool utf8_valido(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        std::uint32_t v = 0, minimo = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            n = 1, v = c & 0x1F, minimo = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, v = c & 0x0F, minimo = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, v = c & 0x07, minimo = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            v = (v << 6) | (d & 0x3F);
+        }
+        if (v < minimo || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Whether deflate's output for `n` bytes could pass the classic 32-bit fields: stored blocks
+// and the flushes between pieces add far less than this margin.
+bool pode_precisar_de_zip64(std::uint64_t n) { return n + n / 128 + (std::uint64_t{1} << 20) >= MAXIMO_32; }
+
+// Unix type and permission bits above, the DOS read-only bit below, as Info-ZIP writes them.
+std::uint32_t atributos_externos(fs::perms p) {
+    constexpr std::uint32_t ARQUIVO_COMUM = 0100000;
+    const auto bits = static_cast<std::uint32_t>(p & fs::perms::mask) & 07777;
+    const bool somente_leitura = (p & fs::perms::owner_write) == fs::perms::none;
+    return ((ARQUIVO_COMUM | bits) << 16) | (somente_leitura ? 0x01 : 0x00);
 }
 
 }  // namespace
 
-EscritorZip::EscritorZip(const std::filesystem::path& arquivo) : caminho_(arquivo) {
-    int erro = 0;
-    za_ = zip_open(texto(arquivo).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
-    if (!za_) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, erro);
-        const std::string motivo = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        falhar(arquivo, motivo);
+struct EscritorZip::Entrada {
+    CabecalhoZip cabecalho;
+    std::uint32_t atributos = 0;
+    std::uint64_t deslocamento = 0;
+    bool iniciada = false;
+    // The local header went out before the data and is written again once the sizes are known.
+    bool reescrever = false;
+};
+
+EscritorZip::EscritorZip(const fs::path& arquivo) : caminho_(arquivo) {
+    // <archive>.<process>.tmp: two agents writing the same archive never share a temporary.
+    temporario_ = arquivo;
+    temporario_ += ".";
+    temporario_ += std::to_string(plataforma::id_processo());
+    temporario_ += ".tmp";
+    errno = 0;
+    saida_.open(temporario_, std::ios::binary | std::ios::trunc);
+    if (!saida_) {
+        const int erro = errno;
+        falhar(arquivo, erro ? std::generic_category().message(erro) : "não foi possível criar o arquivo");
     }
 }
 
 EscritorZip::~EscritorZip() {
-    if (za_) zip_discard(za_);
+    if (!fechado_) descartar();
 }
 
-std::uint64_t EscritorZip::adicionar(const std::filesystem::path& arquivo, const std::string& nome) {
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_file_create(texto(arquivo).c_str(), 0, 0, &erro);
-    if (!fonte) {
-        const std::string motivo = zip_error_strerror(&erro);
-        zip_error_fini(&erro);
-        falhar(arquivo, motivo);
-    }
-    zip_error_fini(&erro);
-
-    zip_stat_t st;
-    zip_stat_init(&st);
-    try {
-        if (zip_source_stat(fonte, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_MTIME))
-            falhar(arquivo, zip_error_strerror(zip_source_error(fonte)));
-        conferir_data(arquivo, st.mtime);
-    } catch (...) {
-        zip_source_free(fonte);
-        throw;
-    }
-
-    // A Linux name that is not UTF-8 has no Unicode form: its bytes go as they are, without the
-    // UTF-8 flag, which libzip would refuse; extracted on Linux they come back unchanged.
-    const auto cp437 = para_cp437(nome);
-    const bool utf8 = !cp437 && utf8_valido(nome);
-    const zip_int64_t indice =
-        zip_file_add(za_, cp437 ? cp437->c_str() : nome.c_str(), fonte, utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
-    if (indice < 0) {
-        zip_source_free(fonte);
-        falhar(arquivo, zip_strerror(za_));
-    }
-    ++entradas_;
-    definir_compressao(static_cast<std::uint64_t>(indice));
-    return st.size;
+void EscritorZip::descartar() noexcept {
+    deflate_.reset();
+    saida_.close();
+    std::error_code ec;
+    fs::remove(temporario_, ec);
 }
 
-// The one place that decides how an entry is compressed.
-void EscritorZip::definir_compressao(std::uint64_t indice) {
-    // Level 6 is deflate's default; libzip reads 0 as 9.
-    if (zip_set_file_compression(za_, indice, ZIP_CM_DEFLATE, 6) != 0) falhar(caminho_, zip_strerror(za_));
+std::uint64_t EscritorZip::adicionar(const fs::path& arquivo, const std::string& nome) {
+    if (falha_) throw std::runtime_error(*falha_);
+    std::error_code ec;
+    const fs::file_status status = fs::status(arquivo, ec);
+    if (ec) falhar(arquivo, ec.message());
+    if (!fs::is_regular_file(status)) falhar(arquivo, "não é um arquivo comum");
+    const fs::file_time_type modificacao = fs::last_write_time(arquivo, ec);
+    if (ec) falhar(arquivo, ec.message());
+    const std::uint64_t tamanho = fs::file_size(arquivo, ec);
+    if (ec) falhar(arquivo, ec.message());
+    const std::tm data = data_da_entrada(arquivo, modificacao);
+
+    Entrada e;
+    if (const auto cp437 = para_cp437(nome)) {
+        e.cabecalho.nome = *cp437;
+    } else if (utf8_valido(nome)) {
+        e.cabecalho.nome = nome;
+        e.cabecalho.nome_utf8 = true;
+    } else {
+        falhar(arquivo, "o nome não é UTF-8 válido");
+    }
+    if (e.cabecalho.nome.size() > 0xFFFF) falhar(arquivo, "nome longo demais para o formato ZIP");
+    e.cabecalho.data_dos = data_dos(data);
+    e.cabecalho.hora_dos = hora_dos(data);
+    e.cabecalho.original = tamanho;
+    e.cabecalho.zip64 = pode_precisar_de_zip64(tamanho);
+    e.atributos = atributos_externos(status.permissions());
+
+    if (!deflate_) {
+        const unsigned nucleos = std::thread::hardware_concurrency();
+        deflate_ = std::make_unique<DeflateParalelo>(std::clamp(nucleos, 1u, MAXIMO_TRABALHADORES));
+    }
+    na_fila_.push_back(std::move(e));
+    deflate_->adicionar(arquivo, tamanho);
+    while (deflate_->cheio() && !falha_) receber(true);
+    receber(false);
+    if (falha_) throw std::runtime_error(*falha_);
+    return tamanho;
+}
+
+// Writes the pieces that are ready, first waiting for one when `esperar`.
+void EscritorZip::receber(bool esperar) {
+    while (!falha_ && !deflate_->vazio() && (esperar || deflate_->pronto())) {
+        gravar_pedaco(deflate_->proximo());
+        esperar = false;
+    }
+}
+
+void EscritorZip::gravar_pedaco(PedacoDeflate p) {
+    if (!p.erro.empty()) {
+        falha_ = p.erro;
+        return;
+    }
+    Entrada& e = na_fila_.front();
+    CabecalhoZip& c = e.cabecalho;
+    if (!e.iniciada) {
+        e.iniciada = true;
+        e.deslocamento = posicao_;
+        e.reescrever = !p.ultimo;
+        c.crc = p.crc;
+        c.comprimido = p.tamanho;
+        // Final for a file of one piece; a longer file's header is written again at its end.
+        const std::string local = registro_local(c);
+        gravar(local.data(), local.size());
+    } else {
+        c.crc = juntar_crc(c.crc, p.crc, p.original);
+        c.comprimido += p.tamanho;
+    }
+    gravar(p.dados.get(), p.tamanho);
+    if (!p.ultimo) return;
+
+    if (!c.zip64 && c.comprimido >= MAXIMO_32) {
+        falha_ = texto(caminho_) + ": entrada maior que o previsto para o seu cabeçalho";
+        return;
+    }
+    if (e.reescrever) {
+        const std::string local = registro_local(c);
+        saida_.seekp(static_cast<std::streamoff>(e.deslocamento));
+        gravar(local.data(), local.size());
+        posicao_ = e.deslocamento + c.comprimido + local.size();
+        saida_.seekp(static_cast<std::streamoff>(posicao_));
+    }
+    diretorio_ += registro_central(c, e.atributos, e.deslocamento);
+    ++inteiras_;
+    fim_das_inteiras_ = posicao_;
+    na_fila_.pop_front();
+}
+
+void EscritorZip::gravar(const void* dados, std::size_t n) {
+    errno = 0;
+    saida_.write(static_cast<const char*>(dados), static_cast<std::streamsize>(n));
+    if (!saida_) {
+        const int erro = errno;
+        const std::string texto_falha =
+            texto(caminho_) + ": erro de gravação" + (erro ? ": " + std::generic_category().message(erro) : "");
+        if (!falha_) falha_ = texto_falha;
+        throw std::runtime_error(texto_falha);
+    }
+    posicao_ += n;
 }
 
 void EscritorZip::fechar() {
-    if (entradas_ == 0) {
-        zip_discard(za_);
-        za_ = nullptr;
-        gravar_arquivo_vazio(caminho_);
-        return;
+    try {
+        while (deflate_ && !falha_ && !deflate_->vazio()) receber(true);
+    } catch (const std::exception&) {
+        // A write that failed is in falha_; the archive is closed below as far as it can be.
     }
-    if (zip_close(za_) != 0) falhar(caminho_, zip_strerror(za_));
-    za_ = nullptr;
+    deflate_.reset();
+    try {
+        finalizar();
+    } catch (const std::exception& e) {
+        descartar();
+        fechado_ = true;
+        throw std::runtime_error(falha_ ? *falha_ : e.what());
+    }
+    fechado_ = true;
+    if (falha_) throw std::runtime_error(*falha_);
+}
+
+// The central directory after the last whole entry, cutting off a part-written one.
+void EscritorZip::finalizar() {
+    saida_.clear();
+    const bool cortar = posicao_ != fim_das_inteiras_;
+    if (cortar) {
+        saida_.seekp(static_cast<std::streamoff>(fim_das_inteiras_));
+        posicao_ = fim_das_inteiras_;
+    }
+    const std::string fim = fim_do_diretorio(inteiras_, diretorio_.size(), fim_das_inteiras_);
+    gravar(diretorio_.data(), diretorio_.size());
+    gravar(fim.data(), fim.size());
+    saida_.close();
+    if (!saida_) falhar(caminho_, "erro de gravação");
+    std::error_code ec;
+    if (cortar) fs::resize_file(temporario_, posicao_, ec);
+    if (!ec) fs::rename(temporario_, caminho_, ec);
+    if (ec) falhar(caminho_, ec.message());
 }
 
 }  // namespace halvora

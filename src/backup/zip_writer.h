@@ -1,38 +1,64 @@
 #pragma once
-// One ZIP archive being written: deflated entries with the files' own dates and names in
-// code page 437 or UTF-8. libzip reads and compresses the files only when the archive closes.
-#include <cstdint>
-#include <filesystem>
-#include <string>
+// One ZIP archive being written: deflated entries (level 6) with the files' own dates and
+// names in code page 437 or UTF-8, ZIP64 fields where a value needs them, no encryption.
+// Files are compressed on every core while they are being added; the entries go to disk in
+// the order they were added, as soon as each one is ready.
+#include "backup/parallel_deflate.h"
 
-struct zip;
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace halvora {
 
 class EscritorZip {
 public:
-    // Replaces any file at `arquivo`, but only when fechar() succeeds. Throws std::runtime_error.
+    // Starts a temporary file beside `arquivo`; the archive takes its place (replacing any
+    // file there) only in fechar(). Throws std::runtime_error when it cannot be created.
     explicit EscritorZip(const std::filesystem::path& arquivo);
     // An archive never closed is dropped and leaves the disk as it was.
     ~EscritorZip();
     EscritorZip(const EscritorZip&) = delete;
     EscritorZip& operator=(const EscritorZip&) = delete;
 
-    // Adds `arquivo` as the entry `nome` (UTF-8, forward slashes) and returns its size in bytes.
-    // Throws std::runtime_error when the file cannot be read or its modification time does not
-    // fit the entry's date fields (before 1980 or after 2107, local time); nothing is added then.
+    // Queues `arquivo` as the entry `nome` (UTF-8, forward slashes) and returns its size in
+    // bytes. Throws std::runtime_error, queueing nothing, when the file is not a regular file,
+    // cannot be examined, its modification time does not fit the entry's date fields (before
+    // 1980 or after 2107, local time) or its name cannot be stored. Also throws the failure
+    // of an entry added earlier, once it is known (the file could not be read, or changed
+    // size while it was being compressed); nothing may be added after a failure.
     std::uint64_t adicionar(const std::filesystem::path& arquivo, const std::string& nome);
 
-    // Compresses every entry and writes the archive, even one without entries.
-    // Throws std::runtime_error.
+    // Writes every entry still queued, up to the first that fails, then the central directory,
+    // and puts the archive in place: after a failure it holds the entries before the failing
+    // one. Then throws that entry's failure, if any. Throws std::runtime_error, leaving no
+    // archive, when the archive itself cannot be written or put in place.
     void fechar();
 
 private:
-    void definir_compressao(std::uint64_t indice);
+    struct Entrada;
+    void receber(bool esperar);
+    void gravar_pedaco(PedacoDeflate p);
+    void gravar(const void* dados, std::size_t n);
+    void finalizar();
+    void descartar() noexcept;
 
     std::filesystem::path caminho_;
-    ::zip* za_ = nullptr;
-    std::uint64_t entradas_ = 0;
+    std::filesystem::path temporario_;
+    std::ofstream saida_;
+    std::uint64_t posicao_ = 0;
+    // End of the last whole entry: where the central directory goes.
+    std::uint64_t fim_das_inteiras_ = 0;
+    std::deque<Entrada> na_fila_;
+    std::string diretorio_;
+    std::uint64_t inteiras_ = 0;
+    std::optional<std::string> falha_;
+    std::unique_ptr<DeflateParalelo> deflate_;
+    bool fechado_ = false;
 };
 
 }  // namespace halvora
