@@ -4,6 +4,7 @@
 #include "backup/zip_records.h"
 #include "platform/environment.h"
 #include "runtime/utf8_path.h"
+#include "runtime/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,36 +36,6 @@ std::tm data_da_entrada(const fs::path& arquivo, fs::file_time_type modificacao)
     if (ano < PRIMEIRO_ANO) falhar(arquivo, "data de modificação anterior a 1980, que o formato ZIP não comporta");
     if (ano > ULTIMO_ANO) falhar(arquivo, "data de modificação posterior a 2107, que o formato ZIP não comporta");
     return t;
-}
-
-bool utf8_valido(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        std::uint32_t v = 0, minimo = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            n = 1, v = c & 0x1F, minimo = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, v = c & 0x0F, minimo = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, v = c & 0x07, minimo = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            v = (v << 6) | (d & 0x3F);
-        }
-        if (v < minimo || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 // Whether deflate's output for `n` bytes could pass the classic 32-bit fields: stored blocks
@@ -128,14 +99,11 @@ std::uint64_t EscritorZip::adicionar(const fs::path& arquivo, const std::string&
     const std::tm data = data_da_entrada(arquivo, modificacao);
 
     Entrada e;
-    if (const auto cp437 = para_cp437(nome)) {
-        e.cabecalho.nome = *cp437;
-    } else if (utf8_valido(nome)) {
-        e.cabecalho.nome = nome;
-        e.cabecalho.nome_utf8 = true;
-    } else {
-        falhar(arquivo, "o nome não é UTF-8 válido");
-    }
+    // A Linux name that is not UTF-8 has no Unicode form: its bytes go as they are, without the
+    // UTF-8 flag; extracted on Linux they come back unchanged.
+    const auto cp437 = para_cp437(nome);
+    e.cabecalho.nome = cp437 ? *cp437 : nome;
+    e.cabecalho.nome_utf8 = !cp437 && utf8_valido(nome);
     if (e.cabecalho.nome.size() > 0xFFFF) falhar(arquivo, "nome longo demais para o formato ZIP");
     e.cabecalho.data_dos = data_dos(data);
     e.cabecalho.hora_dos = hora_dos(data);

@@ -28,7 +28,7 @@ public:
     // Queues `arquivo` as the entry `nome` (UTF-8, forward slashes) and returns its size in
     // bytes. Throws std::runtime_error, queueing nothing, when the file is not a regular file,
     // cannot be examined, its modification time does not fit the entry's date fields (before
-    // 1980 or after 2107, local time) or its name cannot be stored. Also throws the failure
+    // 1980 or after 2107, local time) or its name is too long. Also throws the failure
     // of an entry added earlier, once it is known (the file could not be read, or changed
     // size while it was being compressed); nothing may be added after a failure.
     std::uint64_t adicionar(const std::filesystem::path& arquivo, const std::string& nome);

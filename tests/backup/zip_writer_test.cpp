@@ -169,15 +169,5 @@ TEST_F(EscritaParalela, ArquivoQueFalhaAoSerLidoParaNelaComAsEntradasAnterioresE
     }
 }
 
-TEST_F(EscritaParalela, NomeQueNaoEUtf8ValidoFalhaSemDeixarEntradaComNomeInvalido) {
-    escrever_arquivo(pasta / "a.pdf", "a");
-    escrever_arquivo(pasta / "Sub" / std::string("relat\xF3rio.pdf"), "latin-1");
-    EXPECT_EQ(compactar_pasta(pasta.string(), cfg), "");
-    const auto linhas = home.mensagens_log();
-    ASSERT_EQ(linhas.size(), 2u);
-    EXPECT_NE(linhas[1].find("o nome não é UTF-8 válido"), std::string::npos) << linhas[1];
-    EXPECT_EQ(nomes_no_arquivo(zip), std::vector<std::string>{RAIZ + "/a.pdf"});
-}
-
 }  // namespace
 }  // namespace halvora
