@@ -50,6 +50,34 @@ std::uint32_t atributos_externos(fs::perms p) {
     return ((ARQUIVO_COMUM | bits) << 16) | (somente_leitura ? 0x01 : 0x00);
 }
 
+// The process that writes the temporary "<name>.zip.<process>.tmp", or nothing for any
+// other name.
+std::optional<long> processo_do_temporario(const std::string& nome) {
+    if (!nome.ends_with(".tmp")) return std::nullopt;
+    const std::string base = nome.substr(0, nome.size() - 4);
+    const size_t ponto = base.rfind('.');
+    if (ponto == std::string::npos || !base.substr(0, ponto).ends_with(".zip")) return std::nullopt;
+    const std::string pid = base.substr(ponto + 1);
+    if (pid.empty() || pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stol(pid);
+}
+
+// A compaction ended on its way (a shutdown, a kill) leaves its temporary behind, up to a
+// whole archive's size. The next archive written in the folder removes those whose process
+// is gone and that nothing has written to for an hour: on a share, a computer of the same
+// name may be writing one right now.
+void remover_temporarios_abandonados(const fs::path& pasta) {
+    const auto limite = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pasta, ec)) {
+        const auto pid = processo_do_temporario(texto(e.path().filename()));
+        std::error_code e2;
+        if (pid && !plataforma::processo_vivo(*pid) && e.is_regular_file(e2) && e.last_write_time(e2) < limite && !e2)
+            fs::remove(e.path(), e2);
+    }
+}
+
 }  // namespace
 
 struct EscritorZip::Entrada {
@@ -62,6 +90,7 @@ struct EscritorZip::Entrada {
 };
 
 EscritorZip::EscritorZip(const fs::path& arquivo) : caminho_(arquivo) {
+    remover_temporarios_abandonados(arquivo.has_parent_path() ? arquivo.parent_path() : fs::path("."));
     // <archive>.<process>.tmp: two agents writing the same archive never share a temporary.
     temporario_ = arquivo;
     temporario_ += ".";
