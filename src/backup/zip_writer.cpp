@@ -58,8 +58,8 @@ std::optional<long> processo_do_temporario(const std::string& nome) {
     const size_t ponto = base.rfind('.');
     if (ponto == std::string::npos || !base.substr(0, ponto).ends_with(".zip")) return std::nullopt;
     const std::string pid = base.substr(ponto + 1);
-    if (pid.empty() || pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    const auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    if (pid.empty() || pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), digito)) return std::nullopt;
     return std::stol(pid);
 }
 

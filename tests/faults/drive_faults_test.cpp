@@ -161,7 +161,10 @@ TEST_F(DriveNaExecucao, ServidorQueNaoRespondeNemConecta) {
     const std::string chave_boa = ler_arquivo(caminho_chave);
     const std::vector<Caso> casos = {
         {"token sem resposta", true,
-         [&] { escrever_arquivo(caminho_chave, arquivo_chave_google(chave, EMAIL_CONTA, ID_CHAVE, mudo.raiz() + "/token")); },
+         [&] {
+             escrever_arquivo(caminho_chave,
+                              arquivo_chave_google(chave, EMAIL_CONTA, ID_CHAVE, mudo.raiz() + "/token"));
+         },
          [](const Resultado&) -> std::vector<Matcher<std::string>> {
              return {"Erro ao criar serviço Google Drive: falha ao obter o token de acesso: " + LENTO};
          }},

@@ -15,7 +15,8 @@
 namespace halvora::teste {
 
 // Relative path (forward slashes) -> SHA-256 of the content, "link:<target>" for a link,
-// "pasta" for a folder, "especial" for anything else (a FIFO, say). `excluida` (a path under `raiz`) is left out with everything in it.
+// "pasta" for a folder, "especial" for anything else (a FIFO, say). `excluida` (a path under
+// `raiz`) is left out with everything in it.
 using Impressao = std::map<std::string, std::string>;
 Impressao impressao_da_arvore(const std::filesystem::path& raiz, const std::filesystem::path& excluida = {});
 

@@ -277,8 +277,8 @@ TEST_F(TlsDoDrive, CertificadoSemConfiancaERecusadoNoTokenENoEnvio) {
     const std::string chave_boa = ler_arquivo(caminho_chave);
     escrever_arquivo(caminho_chave, arquivo_chave_google(chave, EMAIL_CONTA, ID_CHAVE, tls.raiz() + "/token"));
     EXPECT_FALSE(obter_servico_gdrive(cfg));
-    EXPECT_THAT(log(), ElementsAre(StartsWith(
-                           "Erro ao criar serviço Google Drive: falha ao obter o token de acesso: SSL certificate problem")));
+    EXPECT_THAT(log(), ElementsAre(StartsWith("Erro ao criar serviço Google Drive: falha ao obter o token de "
+                                              "acesso: SSL certificate problem")));
 
     limpar_log();
     escrever_arquivo(caminho_chave, chave_boa);

@@ -13,7 +13,9 @@ namespace halvora::teste {
 
 namespace {
 
-[[noreturn]] void falhar(const char* passo) { throw std::runtime_error(std::string(passo) + ": " + std::strerror(errno)); }
+[[noreturn]] void falhar(const char* passo) {
+    throw std::runtime_error(std::string(passo) + ": " + std::strerror(errno));
+}
 
 sockaddr_in loopback(int porta) {
     sockaddr_in a{};

@@ -42,6 +42,7 @@ std::map<std::string, std::string> conteudo_do_zip(const TempHome& home, const f
     return out;
 }
 
+// Written here apart from the agent's own check, which it is testing.
 bool utf8_valido(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -196,7 +197,8 @@ TEST_F(PercursoEstranho, FalhaComNomeQueNaoEUtf8DeixaOLogEmUtf8) {
     tm.tm_mday = 1;
     tm.tm_hour = 12;
     tm.tm_isdst = -1;
-    fs::last_write_time(antigo, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&tm))));
+    const auto em_1975 = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    fs::last_write_time(antigo, std::chrono::file_clock::from_sys(em_1975));
 
     const auto linhas = executar(true);
     EXPECT_EQ(contagem_local(linhas), (Contagem{1, 0, 0}));
