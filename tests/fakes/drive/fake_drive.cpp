@@ -300,6 +300,9 @@ FakeDrive::FakeDrive(const std::string& chave_publica_pem, const std::string& em
     e.servidor.Post(".*", desconhecida);
     // One connection must be able to carry every request of a whole upload.
     e.servidor.set_keep_alive_max_count(100000);
+    // Replies leave at once, as a real front end sends them: otherwise a reply's body waits
+    // for the client's delayed ACK of its headers, 40 ms for every request on a reused connection.
+    e.servidor.set_tcp_nodelay(true);
     e.porta = e.servidor.bind_to_any_port("127.0.0.1");
     if (e.porta <= 0) throw std::runtime_error("o servidor de teste não abriu uma porta");
     e.thread = std::thread([&e] {
