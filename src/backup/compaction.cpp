@@ -30,8 +30,8 @@ std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     try {
         percorrer_pasta(pasta, {}, [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
             std::string nome = raiz;
-            for (const fs::path& parte : relativa) nome += "/" + texto(parte);
-            nome += "/" + texto(arquivo.path().filename());
+            for (const fs::path& parte : relativa) nome.append("/").append(texto(parte));
+            nome.append("/").append(texto(arquivo.path().filename()));
             total += zip.adicionar(arquivo.path(), nome);
         });
     } catch (const std::exception& e) {

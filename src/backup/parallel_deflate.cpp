@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -105,35 +106,66 @@ void ler_pedaco(const std::filesystem::path& caminho, std::uint64_t inicio, std:
     if (curto || sobrou) falhar(caminho, "o arquivo mudou de tamanho durante a compactação");
 }
 
+// Whether the piece's first 64 KiB fail to shrink by 1/64: libdeflate answers 0 when its
+// output does not fit the room it is given.
+bool incompressivel(libdeflate_compressor* c, const unsigned char* dados, std::size_t n, unsigned char* rascunho) {
+    const std::size_t amostra = std::min<std::size_t>(n, 65536);
+    return libdeflate_deflate_compress(c, dados, amostra, rascunho, amostra - amostra / 64) == 0;
+}
+
+// Data that does not compress comes out of libdeflate as stored blocks only, each starting on
+// a byte: clearing the last one's BFINAL bit lets the next piece's stream follow. False, with
+// nothing changed, when the stream holds any other kind of block.
+bool sem_bloco_final(unsigned char* d, std::size_t n) {
+    std::size_t pos = 0, ultimo = n;
+    while (pos < n && ultimo == n) {
+        // BTYPE 00 and the zero bits up to the byte's end; then LEN and its complement.
+        if ((d[pos] & 0xFE) != 0 || n - pos < 5) return false;
+        const unsigned len = d[pos + 1] | (d[pos + 2] << 8), nlen = d[pos + 3] | (d[pos + 4] << 8);
+        if ((len ^ nlen) != 0xFFFF) return false;
+        if (d[pos] & 1) ultimo = pos;
+        pos += 5 + len;
+    }
+    if (ultimo == n || pos != n) return false;
+    d[ultimo] &= 0xFE;
+    return true;
+}
+
+// libdeflate, which is the faster, takes a whole file, the last piece of a larger one (which
+// ends the stream) and any piece that does not compress; zlib takes the others, since only it
+// can continue a stream: the 32 KiB before the piece as dictionary, and a sync flush.
 PedacoDeflate comprimir(const std::filesystem::path& caminho, std::uint64_t pedacos, std::uint64_t indice,
                         std::size_t n, Compressores& c) {
     const std::size_t janela = indice > 0 ? JANELA : 0;
     const bool ultimo = indice + 1 == pedacos;
     const auto entrada = std::make_unique_for_overwrite<unsigned char[]>(janela + n);
     ler_pedaco(caminho, indice * TAMANHO_PEDACO - janela, janela + n, ultimo, entrada.get());
+    const unsigned char* dados = entrada.get() + janela;
 
     PedacoDeflate p;
     p.original = n;
     p.ultimo = ultimo;
-    p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entrada.get() + janela, n));
-    const std::size_t cota = cota_saida(n);
+    p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, dados, n));
+    if (!c.inteiro || !c.zlib_pronto) falhar(caminho, "falha na compressão");
+    const std::size_t cota = std::max(cota_saida(n), libdeflate_deflate_compress_bound(c.inteiro, n));
     auto saida = std::make_unique_for_overwrite<unsigned char[]>(cota);
-    if (pedacos == 1) {
-        if (!c.inteiro) falhar(caminho, "falha na compressão");
-        p.tamanho = libdeflate_deflate_compress(c.inteiro, entrada.get(), n, saida.get(), cota);
+    bool pronto = false;
+    if (ultimo || incompressivel(c.inteiro, dados, n, saida.get())) {
+        p.tamanho = libdeflate_deflate_compress(c.inteiro, dados, n, saida.get(), cota);
         if (p.tamanho == 0) falhar(caminho, "falha na compressão");
-    } else {
+        pronto = ultimo || sem_bloco_final(saida.get(), p.tamanho);
+    }
+    if (!pronto) {
         z_stream& z = c.em_pedacos;
-        if (!c.zlib_pronto || deflateReset(&z) != Z_OK ||
+        if (deflateReset(&z) != Z_OK ||
             (janela > 0 && deflateSetDictionary(&z, entrada.get(), static_cast<uInt>(janela)) != Z_OK))
             falhar(caminho, "falha na compressão");
-        z.next_in = entrada.get() + janela;
+        z.next_in = const_cast<unsigned char*>(dados);
         z.avail_in = static_cast<uInt>(n);
         z.next_out = saida.get();
         z.avail_out = static_cast<uInt>(cota);
-        const int r = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
         // Room left over means the flush is complete.
-        if (z.avail_in != 0 || z.avail_out == 0 || r != (ultimo ? Z_STREAM_END : Z_OK))
+        if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0 || z.avail_out == 0)
             falhar(caminho, "falha na compressão");
         p.tamanho = cota - z.avail_out;
     }

@@ -2,12 +2,13 @@
 // Deflates queued files on a pool of threads and hands the results back in queue order, so
 // that an archive keeps the walk's order of entries while every core compresses.
 //
-// A file of up to TAMANHO_PEDACO bytes is one piece, deflated whole by libdeflate. A larger
-// file is cut into pieces of that size that zlib deflates each with the 32 KiB before it as
-// dictionary, ending all but the last with a sync flush: the pieces, joined, are one deflate
-// stream. The bytes being read, compressed or waiting for the writer never exceed
-// ORCAMENTO_BYTES (save a single piece larger than the rest of the budget), whatever the file
-// sizes.
+// A file of up to TAMANHO_PEDACO bytes is one piece, deflated whole by libdeflate at level 6.
+// A larger file is cut into pieces of that size whose deflate streams join into one: the last
+// piece and those that do not compress go through libdeflate (stored blocks, the last one's
+// final bit cleared), the others through zlib at level 6, with the 32 KiB before the piece as
+// dictionary and a sync flush. The bytes being read, compressed or waiting for the writer
+// never exceed ORCAMENTO_BYTES (save a single piece larger than the rest of the budget),
+// whatever the file sizes.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

@@ -26,6 +26,13 @@ using teste::TempHome;
 
 const std::string RAIZ = "20250308_143005";
 
+std::string aleatorio(size_t n, unsigned semente) {
+    std::mt19937 gerador(semente);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gerador());
+    return s;
+}
+
 // Half lines of text, half noise: both of deflate's paths, literal runs and matches.
 std::string misturado(size_t n, unsigned semente) {
     std::mt19937 gerador(semente);
@@ -81,13 +88,16 @@ protected:
 };
 
 // Files of one piece, of two (the second one byte long), of several, and empty ones, among
-// enough small files to fill the queue ahead of the writer several times over.
+// enough small files to fill the queue ahead of the writer several times over. Pieces that do
+// not compress and pieces that do follow each other in every order.
 TEST_F(EscritaParalela, ArquivosGrandesEPequenosVoltamIntactosNaOrdemDoPercurso) {
     constexpr size_t MIB = 1 << 20;
     const std::vector<std::pair<std::string, std::string>> grandes = {
         {"Grandes/quatro.bak", misturado(4 * MIB, 1)},
         {"Grandes/quatro_e_um.bak", misturado(4 * MIB + 1, 2)},
         {"Grandes/Mais/nove.sql", misturado(9 * MIB + 12345, 3)},
+        {"Grandes/aleatorio.zip", aleatorio(9 * MIB, 4)},
+        {"Grandes/alternado.bak", aleatorio(4 * MIB, 5) + misturado(4 * MIB, 6) + aleatorio(4 * MIB, 7) + "fim"},
         {"vazio.pdf", ""},
     };
     for (const auto& [nome, conteudo] : grandes) escrever_arquivo(pasta / nome, conteudo);
