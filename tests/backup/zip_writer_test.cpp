@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
