@@ -3,6 +3,8 @@
 #include "platform/environment.h"
 #include "runtime/utf8_path.h"
 
+#include <condition_variable>
+
 namespace halvora {
 
 std::string APPDATA_DIR;
@@ -16,6 +18,27 @@ std::atomic<bool> rodando{true};
 std::mutex backup_lock;
 std::atomic<bool> conexao_rede_ativa{false};
 std::atomic<bool> backup_em_andamento{false};
+
+namespace {
+
+std::mutex trava_parada;
+std::condition_variable sinal_parada;
+
+}  // namespace
+
+void parar_rodando() {
+    {
+        std::lock_guard lk(trava_parada);
+        rodando = false;
+    }
+    sinal_parada.notify_all();
+}
+
+bool dormir_enquanto_rodando(std::chrono::milliseconds limite) {
+    std::unique_lock lk(trava_parada);
+    sinal_parada.wait_for(lk, limite, [] { return !rodando.load(); });
+    return rodando.load();
+}
 
 bool gdrive_compilado() {
 #ifdef HALVORA_WITH_GDRIVE

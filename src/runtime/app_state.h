@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide values, fixed once during start-up, and the shared process state.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ extern std::mutex backup_lock;
 extern std::atomic<bool> conexao_rede_ativa;
 // True while a backup run holds backup_lock (readable without taking the lock).
 extern std::atomic<bool> backup_em_andamento;
+
+// Sets rodando to false and wakes every thread sleeping in dormir_enquanto_rodando.
+void parar_rodando();
+
+// Sleeps up to `limite`, waking at once when parar_rodando is called. Returns rodando.
+bool dormir_enquanto_rodando(std::chrono::milliseconds limite);
 
 // Whether this build carries the Google Drive client.
 bool gdrive_compilado();

@@ -22,12 +22,14 @@ bool modo_silencioso(const std::vector<std::string>& args) {
     return std::find(args.begin(), args.end(), "--silent") != args.end();
 }
 
+// Wakes only when the agent stops, so an idle agent costs no CPU.
 void laco_ocioso() {
-    while (rodando.load()) std::this_thread::sleep_for(std::chrono::seconds(1));
+    while (dormir_enquanto_rodando(std::chrono::hours(1))) {
+    }
 }
 
 void encerrar_processo() {
-    rodando = false;
+    parar_rodando();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

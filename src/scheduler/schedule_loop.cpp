@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 namespace halvora {
 
@@ -112,7 +111,7 @@ void thread_agendamento() {
         } catch (...) {
             // A pass never ends the loop.
         }
-        for (int i = 0; i < PAUSA_SEGUNDOS && rodando.load(); ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
+        dormir_enquanto_rodando(std::chrono::seconds(PAUSA_SEGUNDOS));
     }
 }
 

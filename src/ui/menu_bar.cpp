@@ -43,7 +43,7 @@ void construir_menu(QMainWindow& janela_principal) {
 }
 
 void sair_app() {
-    rodando = false;
+    parar_rodando();
     destruir_janela();
     encerrar_processo();
 }

@@ -38,7 +38,7 @@ QSystemTrayIcon* criar_bandeja(QObject* dono) {
 }
 
 void sair(QSystemTrayIcon& icone_tray) {
-    rodando = false;
+    parar_rodando();
     icone_tray.hide();
     destruir_janela();
     encerrar_processo();

@@ -186,7 +186,7 @@ TEST(LacoAgenda, CarregaAConfiguracaoIniciaNoMinutoEParaComRodando) {
             return std::find(l.begin(), l.end(), "Iniciando backup...") != l.end();
         },
         10s));
-    rodando = false;
+    parar_rodando();
     const auto antes = std::chrono::steady_clock::now();
     laco.join();
     EXPECT_LT(std::chrono::steady_clock::now() - antes, 3s);

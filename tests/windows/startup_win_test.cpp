@@ -32,7 +32,7 @@ TEST(StartupWin, ChaveRunAusenteNaoParaOInicioEmModoSilencioso) {
         if ((msgs = teste::mensagens_de(arquivo_log)).size() >= 2) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    rodando = false;
+    parar_rodando();
     ASSERT_EQ(fim.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(fim.get(), 0);
 
