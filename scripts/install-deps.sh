@@ -11,7 +11,7 @@ packages=(
   fonts-noto-color-emoji fonts-dejavu-core
   zip unzip p7zip-full rsync time curl
   g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth icewm xdotool x11-utils imagemagick
+  xvfb xauth icewm xdotool x11-utils imagemagick librsvg2-bin
 )
 
 missing=()
