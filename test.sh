@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything, and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+./scripts/install-deps.sh test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVORA_BUILD_TESTS=ON
 cmake --build build
 cd build
 ctest --output-on-failure -j2 "$@"

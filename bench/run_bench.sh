@@ -21,9 +21,9 @@ export COMPUTERNAME=BENCH
 export LC_ALL=C.UTF-8
 
 for programa in rsync zip unzip 7z curl python3 cmake ninja; do
-  command -v "$programa" >/dev/null || { echo "falta $programa: rode scripts/install-deps.sh" >&2; exit 1; }
+  command -v "$programa" >/dev/null || { echo "falta $programa: rode scripts/install-deps.sh test" >&2; exit 1; }
 done
-[ -x /usr/bin/time ] || { echo "falta /usr/bin/time: rode scripts/install-deps.sh" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "falta /usr/bin/time: rode scripts/install-deps.sh test" >&2; exit 1; }
 
 echo "== compilando (build-bench, Release)"
 cmake -S "$repo/bench" -B "$repo/build-bench" -G Ninja >/dev/null

@@ -12,7 +12,7 @@ segundos=${FUZZ_SECONDS:-60}
 alvos=("$@")
 [ ${#alvos[@]} -gt 0 ] || alvos=(settings service_key schedule size_limit)
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 faltam=()
 for p in clang libclang-rt-14-dev openssl; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")

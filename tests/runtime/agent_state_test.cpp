@@ -81,7 +81,9 @@ TEST(LeituraLimitada, SoLeArquivoComumDentroDoLimite) {
     for (const auto& c : casos) {
         const LeituraLimitada r = plataforma::ler_arquivo_limitado(c.caminho, 1024);
         EXPECT_EQ(r.estado, c.estado) << c.caminho;
-        if (c.estado == LeituraLimitada::Estado::falhou) EXPECT_FALSE(r.erro.empty()) << c.caminho;
+        if (c.estado == LeituraLimitada::Estado::falhou) {
+            EXPECT_FALSE(r.erro.empty()) << c.caminho;
+        }
     }
     EXPECT_EQ(plataforma::ler_arquivo_limitado(certo, 1024).conteudo, std::string(1024, 'y'));
 }
