@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the agent's main window on a virtual display (Xvfb :97 with the IceWM window manager,
+# Starts the agent's main window on a virtual display (its own Xvfb with the IceWM window manager,
 # whose task bar has a notification area), waits for the window and saves a PNG of the screen.
 #
 #   scripts/screenshot.sh [--backup] [file.png]     (default: /tmp/halvora-screenshot.png)
@@ -25,17 +25,11 @@ cd "$(dirname "$0")/.."
 exe=${HALVORA_EXE:-build/src/halvora-backup-agent}
 if [ ! -x "$exe" ]; then
   cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target halvora-backup-agent
+  cmake --build build --target halvora-backup-agent halvora_icon
 fi
 for p in Xvfb icewm xdotool import; do
-  command -v "$p" >/dev/null || { echo "falta o programa '$p': rode scripts/install-deps.sh" >&2; exit 1; }
+  command -v "$p" >/dev/null || { echo "falta o programa '$p': rode scripts/install-deps.sh test" >&2; exit 1; }
 done
-
-tela=:97
-if [ -e /tmp/.X97-lock ]; then
-  echo "a tela $tela já está em uso (/tmp/.X97-lock)" >&2
-  exit 1
-fi
 
 casa=$(mktemp -d)
 pids=()
@@ -46,21 +40,30 @@ limpar() {
 }
 trap limpar EXIT
 
-Xvfb "$tela" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number of its own, chosen by Xvfb (-displayfd), so that screenshots taken at the
+# same time by others never share a screen.
+exec 8>"$casa/tela"
+Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
-  DISPLAY=$tela xdotool getdisplaygeometry >/dev/null 2>&1 && break
+exec 8>&-
+for _ in $(seq 100); do
+  [ -s "$casa/tela" ] && break
   sleep 0.1
 done
+tela=:$(head -n 1 "$casa/tela")
+[ "$tela" != : ] || { echo "o Xvfb não informou a tela" >&2; exit 1; }
 
 export DISPLAY=$tela
 HOME=$casa icewm >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# No session bus: Qt then uses the X11 notification area of IceWM.
-env -u DBUS_SESSION_BUS_ADDRESS HOME="$casa" XDG_CONFIG_HOME="$casa/.config" XDG_DATA_HOME="$casa/.local/share" \
-  "$exe" >"$casa/agente.out" 2>&1 &
+# No session bus: Qt then uses the X11 notification area of IceWM. The tray reads icon.ico
+# from the working folder, as the installed menu entry arranges: here the build's icon folder.
+exe=$(realpath "$exe")
+pasta_icone=$(realpath "${HALVORA_ICON_DIR:-build/icon}")
+(cd "$pasta_icone" && exec env -u DBUS_SESSION_BUS_ADDRESS HOME="$casa" XDG_CONFIG_HOME="$casa/.config" \
+  XDG_DATA_HOME="$casa/.local/share" "$exe" >"$casa/agente.out" 2>&1) &
 pids+=($!)
 
 janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halvora Backup Agent$' | head -n 1) || {
