@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   nlohmann-json3-dev libzip-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   fonts-noto-color-emoji fonts-dejavu-core
   zip unzip p7zip-full rsync time curl
