@@ -11,7 +11,7 @@ set -euo pipefail
 # Building and running the agent, drawing its icon at build time, and its Debian package.
 run_packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   nlohmann-json3-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libssl-dev
   fonts-noto-color-emoji fonts-dejavu-core
   imagemagick librsvg2-bin

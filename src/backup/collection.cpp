@@ -1,6 +1,7 @@
 #include "backup/collection.h"
 
 #include "backup/folder_walk.h"
+#include "backup/source_clash.h"
 #include "platform/environment.h"
 #include "platform/file_copy.h"
 #include "runtime/app_state.h"
@@ -75,6 +76,8 @@ ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector
     const fs::path excluida = canonico(caminho(pasta_computador));
 
     fs::path pasta_criada;
+    CopiasDeDocuments de_documents;
+    bool em_documents = true;
     const AoArquivo copiar = [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
         const fs::path nome = arquivo.path().filename();
         if (!tem_extensao(texto(nome), extensoes)) {
@@ -85,6 +88,7 @@ ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector
         const std::uintmax_t tamanho = fs::file_size(arquivo.path(), ec);
         if (ec || acima_do_limite(tamanho, max_bytes)) {
             ++c.ignorados;
+            if (!ec) ++c.acima_do_limite;
             return;
         }
         const fs::path alvo = relativa.empty() ? destino : destino / relativa;
@@ -96,13 +100,22 @@ ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector
             }
             pasta_criada = alvo;
         }
+        if (!em_documents && !de_documents.abrir_espaco(alvo / nome)) {
+            ++c.erros;
+            return;
+        }
         if (plataforma::copiar_arquivo(arquivo.path(), alvo / nome)) {
             ++c.copiados;
+            if (em_documents) de_documents.registrar(alvo / nome);
         } else {
             ++c.erros;
         }
     };
-    for (const std::string& fonte : PASTAS_PADRAO) percorrer_pasta(canonico(caminho(fonte)), excluida, copiar);
+    // PASTAS_PADRAO is Documents, then Desktop.
+    for (const std::string& fonte : PASTAS_PADRAO) {
+        percorrer_pasta(canonico(caminho(fonte)), excluida, copiar);
+        em_documents = false;
+    }
     return c;
 }
 

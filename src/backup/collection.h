@@ -10,6 +10,7 @@ struct ContagemCopia {
     long long ignorados = 0;
     long long erros = 0;
     std::string destino_final;  // the run folder
+    long long acima_do_limite = 0;  // of `ignorados`: files over the size limit
 };
 
 // Copies into <destino_base>/BACKUP_<computer>/<YYYYmmdd_HHMMSS>. A run folder that cannot

@@ -1,5 +1,7 @@
 #include "backup/zip_records.h"
 
+#include <zlib.h>
+
 namespace halvora {
 
 namespace {
@@ -12,6 +14,7 @@ constexpr std::uint16_t VERSAO_ZIP64 = 45;
 // "Version made by": Unix attributes in the high half of the external attributes.
 constexpr std::uint16_t FEITO_POR = (3 << 8) | VERSAO_ZIP64;
 constexpr std::uint16_t ID_EXTRA_ZIP64 = 0x0001;
+constexpr std::uint16_t ID_EXTRA_UNICODE = 0x7075;
 constexpr std::uint16_t MAXIMO_16 = 0xFFFF;
 
 void u16(std::string& s, std::uint64_t v) {
@@ -41,14 +44,28 @@ void campos_comuns(std::string& s, const CabecalhoZip& c, bool com_zip64) {
     u16(s, c.nome.size());
 }
 
+// Version 1, the CRC-32 of the header's name bytes (a reader that finds another name there
+// ignores the field), then the UTF-8 name.
+std::string campo_unicode(const CabecalhoZip& c) {
+    if (c.nome_unicode.empty()) return {};
+    std::string s;
+    u16(s, ID_EXTRA_UNICODE);
+    u16(s, 5 + c.nome_unicode.size());
+    s += static_cast<char>(1);
+    u32(s, crc32(0L, reinterpret_cast<const Bytef*>(c.nome.data()), static_cast<uInt>(c.nome.size())));
+    s += c.nome_unicode;
+    return s;
+}
+
 }  // namespace
 
 std::string registro_local(const CabecalhoZip& c) {
     std::string s;
     u32(s, 0x04034b50);
     campos_comuns(s, c, c.zip64);
+    const std::string unicode = campo_unicode(c);
     // The local ZIP64 field always holds both sizes.
-    u16(s, c.zip64 ? 20 : 0);
+    u16(s, (c.zip64 ? 20 : 0) + unicode.size());
     s += c.nome;
     if (c.zip64) {
         u16(s, ID_EXTRA_ZIP64);
@@ -56,6 +73,7 @@ std::string registro_local(const CabecalhoZip& c) {
         u64(s, c.original);
         u64(s, c.comprimido);
     }
+    s += unicode;
     return s;
 }
 
@@ -69,12 +87,13 @@ std::string registro_central(const CabecalhoZip& c, std::uint32_t atributos, std
     const bool deslocamento_longo = deslocamento >= MAXIMO_32;
     if (deslocamento_longo) u64(extra, deslocamento);
     const bool com_zip64 = !extra.empty();
+    const std::string unicode = campo_unicode(c);
 
     std::string s;
     u32(s, 0x02014b50);
     u16(s, FEITO_POR);
     campos_comuns(s, c, com_zip64);
-    u16(s, com_zip64 ? extra.size() + 4 : 0);
+    u16(s, (com_zip64 ? extra.size() + 4 : 0) + unicode.size());
     u16(s, 0);  // comment
     u16(s, 0);  // disk
     u16(s, 0);  // internal attributes
@@ -86,6 +105,7 @@ std::string registro_central(const CabecalhoZip& c, std::uint32_t atributos, std
         u16(s, extra.size());
         s += extra;
     }
+    s += unicode;
     return s;
 }
 

@@ -11,6 +11,9 @@ namespace halvora {
 struct CabecalhoZip {
     std::string nome;  // the stored bytes: code page 437, or UTF-8 when `nome_utf8`
     bool nome_utf8 = false;
+    // For a code page 437 name that is not plain ASCII: the UTF-8 name, written in an
+    // Info-ZIP Unicode Path field (0x7075) of both headers, which unzip and 7-Zip prefer.
+    std::string nome_unicode;
     std::uint16_t hora_dos = 0;
     std::uint16_t data_dos = 0;
     std::uint32_t crc = 0;

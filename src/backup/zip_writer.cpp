@@ -27,6 +27,8 @@ namespace {
 constexpr int PRIMEIRO_ANO = 1980;
 constexpr int ULTIMO_ANO = 2107;
 constexpr unsigned MAXIMO_TRABALHADORES = 8;
+// The Unicode field and a ZIP64 one must fit in the 16-bit extra length.
+constexpr std::size_t LIMITE_NOME_UNICODE = 0xFFFF - 9 - 20;
 
 std::tm data_da_entrada(const fs::path& arquivo, fs::file_time_type modificacao) {
     const auto segundos = std::chrono::time_point_cast<std::chrono::seconds>(
@@ -134,6 +136,10 @@ std::uint64_t EscritorZip::adicionar(const fs::path& arquivo, const std::string&
     e.cabecalho.nome = cp437 ? *cp437 : nome;
     e.cabecalho.nome_utf8 = !cp437 && utf8_valido(nome);
     if (e.cabecalho.nome.size() > 0xFFFF) falhar(arquivo, "nome longo demais para o formato ZIP");
+    // Readers that ignore bit 11 clear (unzip, 7-Zip on Linux and macOS) would take the bytes
+    // for their own code page; the field gives them the real name. ASCII reads the same either way.
+    const bool ascii = std::all_of(nome.begin(), nome.end(), [](char ch) { return (ch & 0x80) == 0; });
+    if (cp437 && !ascii && nome.size() <= LIMITE_NOME_UNICODE) e.cabecalho.nome_unicode = nome;
     e.cabecalho.data_dos = data_dos(data);
     e.cabecalho.hora_dos = hora_dos(data);
     e.cabecalho.original = tamanho;

@@ -102,15 +102,15 @@ bool consultar_pasta_no_drive(ServicoDrive& service, const std::string& folder_i
     }
 }
 
-void enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cfg) {
-    if (!flag_ligada(cfg.value("gdrive_ativo", Config(0)))) return;
+bool enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cfg) {
+    if (!flag_ligada(cfg.value("gdrive_ativo", Config(0)))) return true;
     const std::string folder_id = texto_aparado(cfg, "gdrive_folder_id");
     if (folder_id.empty()) {
         log("Google Drive ativo, mas 'gdrive_folder_id' não configurado.");
-        return;
+        return false;
     }
     const ServicoDrivePtr service = construir_servico(cfg);
-    if (!service) return;
+    if (!service) return false;
 
     if (e_arquivo_zip(caminho_local)) {
         const std::string nome_arquivo = ultimo_elemento(caminho_local);
@@ -118,10 +118,11 @@ void enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cf
         try {
             service->enviar_arquivo(caminho_local, nome_arquivo, folder_id);
             log(CONCLUIDO);
+            return true;
         } catch (const std::exception& e) {
             log("Erro ao enviar arquivo '" + caminho_local + "' para o Drive: " + e.what());
+            return false;
         }
-        return;
     }
 
     log("Enviando arquivos de pasta para o Google Drive...");
@@ -132,18 +133,21 @@ void enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cf
     const std::optional<std::string> subpasta = criar_pasta_no_drive(*service, folder_id, nome_pasta_backup);
     if (!subpasta) {
         log("Não foi possível criar subpasta de backup no Drive.");
-        return;
+        return false;
     }
     // The Drive copy is flat: every file of the tree lands in the one new sub-folder.
+    bool todos_enviados = true;
     percorrer_pasta(caminho(caminho_local), {}, [&](const fs::path&, const fs::directory_entry& arquivo) {
         const std::string caminho_arquivo = texto(arquivo.path());
         try {
             service->enviar_arquivo(caminho_arquivo, texto(arquivo.path().filename()), *subpasta);
         } catch (const std::exception& e) {
             log("Erro ao enviar arquivo '" + caminho_arquivo + "' para o Drive: " + e.what());
+            todos_enviados = false;
         }
     });
     log(CONCLUIDO);
+    return todos_enviados;
 }
 
 }  // namespace halvora

@@ -27,7 +27,8 @@ bool consultar_pasta_no_drive(ServicoDrive& service, const std::string& folder_i
 
 // Uploads an archive (a path ending in .zip) as one file, or any other path as a new Drive
 // sub-folder holding every file of its tree. Logs every outcome; throws std::runtime_error
-// only for a folder id or key path that is set but not text, which ends the run.
-void enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cfg);
+// only for a folder id or key path that is set but not text, which ends the run. True when
+// everything was uploaded (or the upload is off); false when anything failed.
+bool enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cfg);
 
 }  // namespace halvora

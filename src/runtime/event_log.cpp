@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/interface_hooks.h"
+#include "runtime/log_date_line.h"
 #include "runtime/utf8_path.h"
 #include "runtime/utf8_text.h"
 
@@ -32,10 +33,13 @@ void escrever_saida_padrao(const std::string& linha) {
 }
 
 // Opened and closed on every line, so the file can be read, copied or removed meanwhile.
-void anexar_ao_arquivo(const std::string& linha) {
+void anexar_ao_arquivo(const std::tm& hora, const std::string& linha) {
     std::lock_guard lk(trava_arquivo());
+    static MarcaDeData marca;
+    const std::string data = marca.antes_da_linha(hora, caminho(LOG_FILE));
     std::ofstream f(caminho(LOG_FILE), std::ios::binary | std::ios::app);
     if (!f) return;
+    if (!data.empty()) f << data << plataforma::FIM_DE_LINHA;
     f << linha << plataforma::FIM_DE_LINHA;
 }
 
@@ -44,10 +48,11 @@ void anexar_ao_arquivo(const std::string& linha) {
 void log(const std::string& msg) {
     try {
         // A file name that is not UTF-8 (Linux allows any bytes) must not spoil a UTF-8 log.
-        const std::string linha = formatar_linha_log(plataforma::hora_local(std::time(nullptr)), utf8_reparado(msg));
+        const std::tm hora = plataforma::hora_local(std::time(nullptr));
+        const std::string linha = formatar_linha_log(hora, utf8_reparado(msg));
         try { escrever_saida_padrao(linha); } catch (...) {}
         try { postar_linha_log(linha); } catch (...) {}
-        try { anexar_ao_arquivo(linha); } catch (...) {}
+        try { anexar_ao_arquivo(hora, linha); } catch (...) {}
     } catch (...) {
     }
 }

@@ -34,6 +34,10 @@ Gancho& gancho_status() {
     static Gancho g;
     return g;
 }
+Gancho& gancho_aviso() {
+    static Gancho g;
+    return g;
+}
 
 }  // namespace
 
@@ -41,5 +45,7 @@ void instalar_gancho_log(GanchoTexto gancho) { gancho_log().instalar(std::move(g
 void instalar_gancho_status(GanchoTexto gancho) { gancho_status().instalar(std::move(gancho)); }
 void postar_linha_log(const std::string& linha) { gancho_log().chamar(linha); }
 void postar_status(const std::string& texto) { gancho_status().chamar(texto); }
+void instalar_gancho_aviso(GanchoTexto gancho) { gancho_aviso().instalar(std::move(gancho)); }
+void postar_aviso(const std::string& texto) { gancho_aviso().chamar(texto); }
 
 }  // namespace halvora

@@ -1,6 +1,7 @@
 #include "runtime/lifecycle.h"
 
 #include "backup/file_types.h"
+#include "backup/last_run_line.h"
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/autostart.h"
@@ -55,6 +56,7 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
     conexao_rede_ativa = false;
 
     adicionar_inicio_automatico();
+    registrar_ultima_execucao();
 
     std::thread(thread_agendamento).detach();
 

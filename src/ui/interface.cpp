@@ -2,6 +2,7 @@
 
 #include "runtime/app_state.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 #include "ui/tray.h"
 
@@ -47,6 +48,7 @@ std::unique_ptr<QApplication> abrir_aplicacao(bool silencioso) {
     qInstallMessageHandler(tratador_anterior);
     // Hiding the window or closing a dialog must never end the loop.
     app->setQuitOnLastWindowClosed(false);
+    carregar_traducoes_qt(*app);
     aplicar_tema(*app);
     app->setWindowIcon(imagem_bandeja());
     return app;

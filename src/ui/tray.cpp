@@ -2,13 +2,16 @@
 
 #include "backup/backup_run.h"
 #include "runtime/app_state.h"
+#include "runtime/interface_hooks.h"
 #include "runtime/lifecycle.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 
 namespace halvora::ui {
 
@@ -34,6 +37,16 @@ QSystemTrayIcon* criar_bandeja(QObject* dono) {
     QObject::connect(menu->addAction(QStringLiteral("Sair")), &QAction::triggered, [icone_tray] { sair(*icone_tray); });
     icone_tray->setContextMenu(menu);
     icone_tray->show();
+
+    // A failed run is told through the icon, in window and silent mode alike.
+    instalar_gancho_aviso([icone = QPointer<QSystemTrayIcon>(icone_tray)](const std::string& texto) {
+        QMetaObject::invokeMethod(
+            qApp, [icone, t = QString::fromStdString(texto)] {
+                if (icone) icone->showMessage(QString::fromStdString(AGENT_NAME), t, QSystemTrayIcon::Warning, 20000);
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(icone_tray, &QObject::destroyed, [] { instalar_gancho_aviso(nullptr); });
     return icone_tray;
 }
 

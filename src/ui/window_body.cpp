@@ -4,6 +4,7 @@
 #include "runtime/app_state.h"
 #include "ui/theme.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollBar>
@@ -38,6 +39,9 @@ QFrame* caixa_status(RotuloStatus*& status, QWidget* pai) {
     // instead of being cut at the box's edges or widening the window.
     status->setWordWrap(true);
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    // Room for two lines from the start, so the run button below never moves when a text
+    // needs one line less or more than the one before it.
+    status->setMinimumHeight(2 * QFontMetrics(status->font()).lineSpacing());
     auto* dentro = new QVBoxLayout(caixa);
     dentro->setContentsMargins(0, 10, 0, 10);
     dentro->addWidget(status);

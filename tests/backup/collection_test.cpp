@@ -1,4 +1,5 @@
 #include "backup/collection.h"
+#include "backup/source_clash.h"
 #include "runtime/app_state.h"
 #include "support/temp_home.h"
 
@@ -126,6 +127,7 @@ TEST_F(Coleta, LimiteDeTamanhoIncluiOValorExatoESegueLinks) {
     const ContagemCopia c = copiar_arquivos(destino, PDF, LIMITE);
     EXPECT_EQ(c.copiados, 1);
     EXPECT_EQ(c.ignorados, 4);
+    EXPECT_EQ(c.acima_do_limite, 2) << "the broken link and the FIFO have no size, so are not over the limit";
     EXPECT_EQ(c.erros, 0);
     EXPECT_EQ(arquivos_em(c.destino_final), std::set<std::string>{"exato.pdf"});
     EXPECT_EQ(fs::file_size(fs::path(c.destino_final) / "exato.pdf"), static_cast<std::uintmax_t>(LIMITE));
@@ -139,15 +141,48 @@ TEST_F(Coleta, SemComputernameUsaBackupPc) {
     EXPECT_TRUE(fs::exists(fs::path(c.destino_final) / "a.pdf"));
 }
 
-TEST_F(Coleta, CopiaDoDesktopSubstituiADeDocuments) {
+// The Desktop file takes the path; the Documents one stays beside it under a name that says
+// where it came from, next to a free number when that name is taken too. Both count as copied.
+TEST_F(Coleta, MesmoCaminhoEmDocumentsEDesktopGuardaOsDois) {
     criar("Documents/Pasta/igual.docx", "de Documents, mais longo");
     criar("Desktop/Pasta/igual.docx", "do Desktop");
+    criar("Documents/Relatorio.docx", "relatório de Documents");
+    criar("Documents/Relatorio (Documents).docx", "um arquivo que já tinha esse nome");
+    criar("Desktop/Relatorio.docx", "relatório do Desktop");
+    criar("Desktop/so_no_desktop.docx", "d");
     ASSERT_EQ(::chmod(home.caminho("Documents/Pasta/igual.docx").c_str(), 0444), 0);
     const ContagemCopia c = copiar_arquivos(destino, {".docx"}, SEM_LIMITE);
-    EXPECT_EQ(c.copiados, 2);
+    EXPECT_EQ(c.copiados, 6);
     EXPECT_EQ(c.erros, 0);
-    EXPECT_EQ(arquivos_em(c.destino_final), std::set<std::string>{"Pasta/igual.docx"});
-    EXPECT_EQ(ler_arquivo(fs::path(c.destino_final) / "Pasta/igual.docx"), "do Desktop");
+    const fs::path run = c.destino_final;
+    EXPECT_EQ(arquivos_em(run), (std::set<std::string>{"Pasta/igual.docx", "Pasta/igual (Documents).docx",
+                                                        "Relatorio.docx", "Relatorio (Documents).docx",
+                                                        "Relatorio (Documents 2).docx", "so_no_desktop.docx"}));
+    EXPECT_EQ(ler_arquivo(run / "Pasta/igual.docx"), "do Desktop");
+    EXPECT_EQ(ler_arquivo(run / "Pasta/igual (Documents).docx"), "de Documents, mais longo");
+    EXPECT_EQ(ler_arquivo(run / "Relatorio.docx"), "relatório do Desktop");
+    EXPECT_EQ(ler_arquivo(run / "Relatorio (Documents).docx"), "um arquivo que já tinha esse nome");
+    EXPECT_EQ(ler_arquivo(run / "Relatorio (Documents 2).docx"), "relatório de Documents");
+    const auto linhas = home.mensagens_log();
+    const std::set<std::string> uma_por_conflito = {
+        "Mesmo caminho em Documents e Desktop: " + (run / "Pasta/igual.docx").string() +
+            " é o de Desktop; o de Documents foi mantido como igual (Documents).docx",
+        "Mesmo caminho em Documents e Desktop: " + (run / "Relatorio.docx").string() +
+            " é o de Desktop; o de Documents foi mantido como Relatorio (Documents 2).docx",
+    };
+    EXPECT_EQ(std::set<std::string>(linhas.begin(), linhas.end()), uma_por_conflito);
+    EXPECT_EQ(linhas.size(), 2u);
+}
+
+TEST(NomeAoLado, MarcaAntesDaExtensao) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"/r/Relatorio.docx", "/r/Relatorio (Documents).docx"},
+        {"/r/copia.tar.gz", "/r/copia.tar (Documents).gz"},
+        {"/r/LEIAME", "/r/LEIAME (Documents)"},
+        {"/r/.pdf", "/r/.pdf (Documents)"},
+        {"/r/Ação.PDF", "/r/Ação (Documents).PDF"},
+    };
+    for (const auto& [copia, esperado] : casos) EXPECT_EQ(nome_ao_lado(copia).string(), esperado) << copia;
 }
 
 TEST_F(Coleta, FalhasDePastaOuDeCopiaContamEmErrosEAColetaSegue) {

@@ -143,6 +143,41 @@ TEST_F(Compactacao, GravaEntradasNomesDatasEDeflateERemoveAPasta) {
     EXPECT_EQ(lista.find("Vazia"), std::string::npos) << lista;
 }
 
+// Names stored in code page 437 carry their UTF-8 form in a Unicode Path field, which Info-ZIP
+// and 7-Zip on Linux read; names stored in UTF-8 carry the flag. Both tools give back the
+// exact names, and the stored header names and flags stay as they were.
+TEST_F(Compactacao, NomesAcentuadosVoltamCertosComUnzipE7z) {
+    const std::int64_t quando = local(2025, 3, 8, 14, 30, 4);
+    const std::vector<std::string> nomes = {"Relatórios 2025/Ação.pdf", "Relatórios/Índice.xlsx",
+                                            "Relatórios/Relatório é só.pdf", "Simples/ascii.pdf"};
+    for (const std::string& n : nomes) criar(n, "conteúdo de " + n, quando);
+    ASSERT_EQ(compactar_pasta(pasta.string(), cfg), caminho_zip);
+
+    std::map<std::string, std::uint16_t> flags;
+    for (const auto& e : teste::ler_diretorio_central(caminho_zip)) flags[e.nome] = e.flags;
+    EXPECT_EQ(flags.at("20250308_143005/Relat\xA2rios/Relat\xA2rio \x82 s\xA2.pdf") & 0x800, 0);
+    EXPECT_EQ(flags.at("20250308_143005/Relatórios 2025/Ação.pdf") & 0x800, 0x800);
+
+    const std::vector<std::pair<const char*, std::string>> ferramentas = {
+        {"unzip", "unzip -q '" + caminho_zip + "' -d "},
+        {"7z", "7z x -y '" + caminho_zip + "' -o"},
+    };
+    for (const auto& [nome, comando] : ferramentas) {
+        SCOPED_TRACE(nome);
+        const fs::path saida = home.caminho(std::string("extraido-") + nome);
+        const auto [status, texto] = teste::executar("LC_ALL=C.UTF-8 " + comando + "'" + saida.string() + "'");
+        ASSERT_EQ(status, 0) << texto;
+        std::set<std::string> extraidos;
+        for (const auto& e : fs::recursive_directory_iterator(saida))
+            if (e.is_regular_file()) extraidos.insert(fs::relative(e.path(), saida).generic_string());
+        std::set<std::string> esperados;
+        for (const std::string& n : nomes) esperados.insert("20250308_143005/" + n);
+        EXPECT_EQ(extraidos, esperados);
+        for (const std::string& n : nomes)
+            EXPECT_EQ(ler_arquivo(saida / "20250308_143005" / n), "conteúdo de " + n) << n;
+    }
+}
+
 // Top-down and depth-first: every folder's entries form one run, its own files first.
 TEST_F(Compactacao, EntradasSeguemOPercursoEmProfundidade) {
     const std::int64_t t = local(2022, 2, 2, 2, 2, 2);

@@ -61,9 +61,10 @@ TEST_F(Sobre, IsAFixedModalWindowOfItsOwnWithAReadOnlyTextBox) {
     QWidget* w = janela_aberta(TITULO);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    EXPECT_EQ(w->parentWidget(), nullptr);
-    EXPECT_EQ(w->windowHandle()->transientParent(), nullptr) << "não transiente: tem botão próprio na barra de tarefas";
-    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), principal.get());
+    // Modal to the main window only, so the tray icon keeps its menu.
+    EXPECT_EQ(w->windowModality(), Qt::WindowModal);
     EXPECT_EQ(w->size(), QSize(520, 480));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
 

@@ -6,10 +6,17 @@
 #include "ui/dialogs/folder_picker.h"
 #include "ui/theme.h"
 
+#include "support/agent_process.h"
+#include "support/fake_net_control.h"
+
 #include <QCheckBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -53,11 +60,68 @@ TEST_F(Destinos, TheShareTestTriesOnlyWhatWasSavedAndSavesNothing) {
     ASSERT_NE(d, nullptr);
     filho<QLineEdit>(d, "entry_pasta")->setText("\\\\servidor\\nao-salva");
     clicar(d, "Testar Conexão");
-    EXPECT_EQ(status(d), "❌ Falha na Conexão.");
+    EXPECT_EQ(resultado_do_teste(d), "❌ Falha na Conexão.");
     EXPECT_EQ(cor_status(d), QColor(Qt::red));
     EXPECT_FALSE(arquivo_existe());
     const auto linhas = home.mensagens_log();
     EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Nenhuma pasta de rede configurada."), linhas.end());
+}
+
+// The share test runs on a worker thread: while the slow `net` answers, the interface thread
+// keeps running its timers, the dialog shows that it is testing and takes no input, and the
+// result arrives afterwards.
+// The share dialog over a saved share whose three `net` calls each take `espera`.
+ui::DialogoModal* rede_lenta(DialogosTeste& t, const NetFalso& net, const std::string& espera) {
+    const std::string resposta = " espera=" + espera;
+    net.responder({"0" + resposta, "2" + resposta, "2" + resposta});
+    Config cfg = config_padrao();
+    cfg["pasta_rede"] = "\\\\servidor\\lento";
+    t.gravar(cfg);
+    ui::abrir_config_rede();
+    return DialogosTeste::dialogo("Configurações de Rede");
+}
+
+TEST_F(Destinos, TheShareTestLeavesTheInterfaceThreadFree) {
+    NetFalso net(home);
+    ui::DialogoModal* d = rede_lenta(*this, net, "700");
+    ASSERT_NE(d, nullptr);
+    int batidas = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+    relogio.start(20);
+
+    clicar(d, "Testar Conexão");
+    EXPECT_EQ(status(d), "⏳ Testando conexão...");
+    EXPECT_FALSE(botao(d, "Salvar")->isEnabled());
+    EXPECT_FALSE(filho<QLineEdit>(d, "entry_pasta")->isEnabled());
+    EXPECT_EQ(resultado_do_teste(d), "❌ Falha na Conexão.");
+    EXPECT_GE(batidas, 30) << "the interface thread stood still during the test";
+    EXPECT_TRUE(botao(d, "Salvar")->isEnabled());
+    EXPECT_TRUE(filho<QLineEdit>(d, "entry_pasta")->isEnabled());
+    EXPECT_EQ(net.chamadas().size(), 3u);
+}
+
+// Closed while its test runs: the late result is dropped, and nothing else breaks.
+TEST_F(Destinos, AShareTestOutlivingItsDialogIsDropped) {
+    NetFalso net(home);
+    QPointer<ui::DialogoModal> d = rede_lenta(*this, net, "300");
+    ASSERT_NE(d, nullptr);
+    clicar(d, "Testar Conexão");
+    d->close();
+    processar();
+    EXPECT_TRUE(d.isNull());
+    const auto falhou = [&] {
+        const auto l = home.mensagens_log();
+        return std::find(l.begin(), l.end(), "Falha ao conectar à rede.") != l.end();
+    };
+    ASSERT_TRUE(aguardar(falhou, std::chrono::seconds(10)));
+    QTest::qWait(100);  // the result's posted task runs and finds no dialog
+    EXPECT_EQ(janela_aberta("Configurações de Rede"), nullptr);
+    // A new dialog starts clean.
+    ui::abrir_config_rede();
+    ui::DialogoModal* novo = dialogo("Configurações de Rede");
+    ASSERT_NE(novo, nullptr);
+    EXPECT_EQ(status(novo), "");
 }
 
 TEST_F(Destinos, TheLocalFolderIsTrimmedAndThePickerStartsAtTheEntryAndCanBeCancelled) {
@@ -140,7 +204,7 @@ TEST_F(Destinos, TheDriveTestSavesFirstAndFailsWithoutTheClient) {
     filho<QCheckBox>(d, "ativo_var")->click();
     filho<QLineEdit>(d, "entry_folder_id")->setText("  pasta  ");
     clicar(d, "Testar Conexão");
-    EXPECT_EQ(status(d), "❌ Falha na Conexão.");
+    EXPECT_EQ(resultado_do_teste(d), "❌ Falha na Conexão.");
     EXPECT_EQ(cor_status(d), QColor(Qt::red));
     EXPECT_EQ(arquivo()["gdrive_folder_id"], "  pasta  ");
     EXPECT_EQ(arquivo()["gdrive_ativo"], 1);
@@ -154,7 +218,7 @@ TEST_F(Destinos, TheDriveTestFailsWhenNoServiceCanBeBuiltAfterSaving) {
     ASSERT_NE(d, nullptr);
     filho<QLineEdit>(d, "entry_folder_id")->setText("pasta-que-existe");
     clicar(d, "Testar Conexão");
-    EXPECT_EQ(status(d), "❌ Falha na Conexão.");
+    EXPECT_EQ(resultado_do_teste(d), "❌ Falha na Conexão.");
     EXPECT_EQ(arquivo()["gdrive_folder_id"], "pasta-que-existe");
     EXPECT_EQ(home.mensagens_log().front(), "Configuração salva com sucesso.");
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 namespace halvora::teste {
@@ -71,6 +72,13 @@ void DialogosTeste::clicar(QWidget* janela, const QString& texto) {
 void DialogosTeste::processar() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+QString DialogosTeste::resultado_do_teste(ui::DialogoModal* d) {
+    QPointer<ui::DialogoModal> vivo(d);
+    const auto testando = [&] { return vivo && status(vivo) == QStringLiteral("⏳ Testando conexão..."); };
+    for (int i = 0; i < 3000 && testando(); ++i) QTest::qWait(10);
+    return vivo ? status(vivo) : QString();
 }
 
 QColor DialogosTeste::cor_status(ui::DialogoModal* d) { return d->status_label->palette().color(QPalette::WindowText); }

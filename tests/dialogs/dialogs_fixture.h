@@ -34,6 +34,8 @@ public:
     static void processar();
 
     static QString status(ui::DialogoModal* d) { return d->status_label->text(); }
+    // Waits (bounded) for the connection test that a click started and gives its status text.
+    static QString resultado_do_teste(ui::DialogoModal* d);
     static QColor cor_status(ui::DialogoModal* d);
 
     bool arquivo_existe() const;

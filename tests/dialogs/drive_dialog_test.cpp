@@ -36,7 +36,7 @@ public:
         if (!d) return {};
         filho<QLineEdit>(d, "entry_folder_id")->setText(folder_id);
         clicar(d, "Testar Conexão");
-        return status(d);
+        return resultado_do_teste(d);
     }
 
     int consultas() const {

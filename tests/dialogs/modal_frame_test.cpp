@@ -68,10 +68,10 @@ TEST_F(Frame, EachOutcomeReplacesTextAndColourTogether) {
     EXPECT_EQ(status(d), "✔ Configurações Salvas com Sucesso!");
     EXPECT_EQ(cor_status(d), VERDE);
     clicar(d, "Testar Conexão");
-    EXPECT_EQ(status(d), "❌ Falha na Conexão.");
+    EXPECT_EQ(resultado_do_teste(d), "❌ Falha na Conexão.");
     EXPECT_EQ(cor_status(d), VERMELHO);
     clicar(d, "Testar Conexão");
-    EXPECT_EQ(status(d), "✔ Teste de Conexão OK!");
+    EXPECT_EQ(resultado_do_teste(d), "✔ Teste de Conexão OK!");
     EXPECT_EQ(cor_status(d), VERDE);
     EXPECT_EQ(salvou, 2u);
     EXPECT_EQ(testou, 2u);
@@ -103,7 +103,7 @@ void confere_grab(DialogosTeste& t, const std::function<void()>& abrir, const QS
     abrir();
     QWidget* aberta = DialogosTeste::janela_aberta(titulo);
     ASSERT_NE(aberta, nullptr);
-    EXPECT_EQ(aberta->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(aberta->windowModality(), Qt::WindowModal);
     QTest::mouseClick(t.principal->windowHandle(), Qt::LeftButton, {}, no_menu);
     DialogosTeste::processar();
     EXPECT_FALSE(t.menu->isVisible()) << titulo.toStdString();
@@ -152,7 +152,7 @@ TEST_F(Frame, EveryDialogHasItsFrameValuesAndFitsItsFixedSize) {
         ui::DialogoModal* d = dialogo(esperado.titulo);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->parentWidget(), principal.get()) << "transiente para a janela principal";
-        EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(d->windowModality(), Qt::WindowModal);
         EXPECT_EQ(d->size(), esperado.tamanho);
         EXPECT_EQ(d->minimumSize(), esperado.tamanho);
         EXPECT_EQ(d->maximumSize(), esperado.tamanho);

@@ -44,12 +44,12 @@ protected:
         return impressao_da_arvore(home.caminho("Documents"));
     }
 
-    // One run, with the log and the status line of that run alone.
-    std::vector<std::string> executar() {
+    // One run, with the log of that run alone; its closing status text must be `status_final`.
+    std::vector<std::string> executar(const std::string& status_final) {
         fs::remove(LOG_FILE);
         StatusPostados status;
         executar_backup();
-        EXPECT_EQ(status.textos().back(), STATUS_OCIOSO);
+        EXPECT_EQ(status.textos().back(), status_final);
         EXPECT_TRUE(guarda_livre());
         return home.mensagens_log();
     }
@@ -73,7 +73,7 @@ TEST_F(DestinoCheio, ColetaContaOsErrosEAProximaExecucaoCopiaTudo) {
     const Impressao origem = fontes(8, 200 * KIB);
     salvar_config(config_local(destino, false));
 
-    const auto linhas = executar();
+    const auto linhas = executar(STATUS_COM_ERROS);
     const Contagem c = contagem_local(linhas);
     EXPECT_EQ(c.copiados + c.erros, 8);
     EXPECT_GE(c.erros, 1) << "o destino não encheu";
@@ -85,7 +85,7 @@ TEST_F(DestinoCheio, ColetaContaOsErrosEAProximaExecucaoCopiaTudo) {
 
     // The user frees space: the next run copies everything.
     tmpfs.ampliar(16 * MIB);
-    const auto seguintes = executar();
+    const auto seguintes = executar(STATUS_OCIOSO);
     const Contagem d = contagem_local(seguintes);
     EXPECT_EQ(d.copiados, 8);
     EXPECT_EQ(d.erros, 0);
@@ -101,7 +101,7 @@ TEST_F(DestinoCheio, CompactacaoFalhaComSuaLinhaEDeixaAPastaIntacta) {
     const Impressao origem = fontes(4, 256 * KIB);
     salvar_config(config_local(destino, true));
 
-    const auto linhas = executar();
+    const auto linhas = executar(STATUS_COM_ERROS);
     const Contagem c = contagem_local(linhas);
     EXPECT_EQ(c.copiados, 4);
     EXPECT_EQ(c.erros, 0);
@@ -120,7 +120,7 @@ TEST_F(DestinoCheio, CompactacaoFalhaComSuaLinhaEDeixaAPastaIntacta) {
     EXPECT_TRUE(sobras(destino).empty()) << ::testing::PrintToString(sobras(destino));
 
     tmpfs.ampliar(16 * MIB);
-    const auto seguintes = executar();
+    const auto seguintes = executar(STATUS_OCIOSO);
     ASSERT_EQ(arquivos_zip(destino).size(), 1u) << ::testing::PrintToString(seguintes);
     const std::string zip = arquivos_zip(destino).front().string();
     EXPECT_THAT(seguintes, Contains(StartsWith("Compactação concluída: " + zip + " | Tamanho Original: 1.00 MB")));

@@ -89,7 +89,7 @@ protected:
         const auto duracao = std::chrono::steady_clock::now() - inicio;
         // Far below the default limits, which a hang would reach.
         EXPECT_LT(duracao, 30s);
-        EXPECT_EQ(status.textos().back(), STATUS_OCIOSO);
+        EXPECT_EQ(status.textos().back(), STATUS_COM_ERROS) << "a failed upload is not a success";
         EXPECT_TRUE(guarda_livre());
 
         const std::vector<std::string> linhas = log();

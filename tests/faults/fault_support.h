@@ -65,6 +65,7 @@ private:
 };
 
 inline const std::string STATUS_OCIOSO = "Status: \u2705 Ocioso (Backup Conclu\u00EDdo)";
+inline const std::string STATUS_COM_ERROS = "Status: \u26A0\uFE0F Ocioso (Backup com erros - veja o log)";
 inline const std::string LINHA_TOTAIS = "Backup(s) finalizado(s) | ";
 
 // The run guard is free and no run is marked as in progress.

@@ -2,6 +2,7 @@
 // fake Drive server), read through their log lines and what each destination received.
 #include "backup/backup_run.h"
 #include "drive_fixture.h"
+#include "runtime/agent_state.h"
 #include "runtime/app_state.h"
 #include "runtime/interface_hooks.h"
 #include "support/fake_net_control.h"
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 const std::string INICIO = "Iniciando backup...";
 const std::string REDE_OFF = "Backup de Rede desabilitado ou falha na conexão. Ignorando.";
 const std::string LOCAL_OFF = "Backup Local desabilitado. Ignorando.";
+const std::string OK = "Status: \u2705 Ocioso (Backup Conclu\u00EDdo)";
+const std::string COM_ERROS = "Status: \u26A0\uFE0F Ocioso (Backup com erros - veja o log)";
+const std::string FALHOU = "Status: \u274C Ocioso (Backup falhou - veja o log)";
 const std::string SEM_RESULTADO =
     "Google Drive ativo, mas nenhum backup primário (Rede/Local/ZIP) foi realizado para enviar.";
 
@@ -46,11 +50,27 @@ protected:
         cfg["local_pasta"] = local;
     }
 
+    // Runs once, keeping the closing status text and the notification (empty when none).
     void executar() {
         salvar_config(cfg);
         limpar_log();
+        instalar_gancho_status([this](const std::string& t) { status_final = t; });
+        instalar_gancho_aviso([this](const std::string& t) { aviso = t; });
         executar_backup();
+        instalar_gancho_status(nullptr);
+        instalar_gancho_aviso(nullptr);
     }
+    // The outcome as the user sees it: status line and notification, and the state file's code.
+    void espera_desfecho(const std::string& status, const std::string& codigo, const std::string& no_aviso) {
+        EXPECT_EQ(status_final, status);
+        if (no_aviso.empty()) EXPECT_EQ(aviso, "");
+        else EXPECT_NE(aviso.find(no_aviso), std::string::npos) << aviso;
+        const auto ultima = carregar_estado_agente().ultima_execucao;
+        ASSERT_TRUE(ultima.has_value());
+        EXPECT_EQ(ultima->resultado, codigo);
+    }
+
+    std::string status_final, aviso;
 
     std::string rede = home.caminho("Compartilhamento");
     std::string local = home.caminho("Destino Local");
@@ -64,6 +84,7 @@ TEST_F(ExecucaoCompleta, RedeQueNaoConectaSegueParaLocalEAvisaODrive) {
                                                SEM_RESULTADO, totais(0, 0, 0)}));
     EXPECT_EQ(net.argumentos().size(), 3u);  // no drop at the end: this run connected nothing
     EXPECT_TRUE(servidor.itens().empty());
+    espera_desfecho(COM_ERROS, "com_erros", "terminou com erros: Pasta de Rede (conexão), Google Drive (nada para enviar)");
 }
 
 TEST_F(ExecucaoCompleta, SoLocalCompactadoEnviaOArquivoZip) {
@@ -79,6 +100,24 @@ TEST_F(ExecucaoCompleta, SoLocalCompactadoEnviaOArquivoZip) {
     EXPECT_TRUE(pastas_criadas().empty());
     EXPECT_TRUE(net.argumentos().empty());
     EXPECT_EQ(log().back(), totais(2, 0, 0));
+    espera_desfecho(OK, "sucesso", "");
+}
+
+// Every file of the archive reaches Drive but the upload itself fails: the run is not a success.
+TEST_F(ExecucaoCompleta, EnvioAoDriveQueFalhaTerminaComErros) {
+    cfg["pasta_rede"] = "";
+    cfg["local_ativo"] = 1;
+    cfg["compactar_ativo"] = 1;
+    const auto agora = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    for (int s = 0; s < 15; ++s) {
+        char nome[40];
+        const std::time_t t = agora + s;
+        std::strftime(nome, sizeof nome, "%Y%m%d_%H%M%S.zip", std::localtime(&t));
+        servidor.falhar(nome, Falha::http500);
+    }
+    executar();
+    EXPECT_TRUE(arquivos_enviados().empty());
+    espera_desfecho(COM_ERROS, "com_erros", "Google Drive (envio)");
 }
 
 TEST_F(ExecucaoCompleta, RedeELocalCompactadosEnviamOZipDaRede) {
@@ -102,6 +141,7 @@ TEST_F(ExecucaoCompleta, RedeELocalCompactadosEnviamOZipDaRede) {
     ASSERT_GE(linhas.size(), 2u);
     EXPECT_EQ(linhas[linhas.size() - 2], totais(3, 0, 1));
     EXPECT_EQ(linhas.back(), "Rede desconectada.");
+    espera_desfecho(COM_ERROS, "com_erros", "Pasta de Rede (1 erro(s) de cópia)");
     fs::path zip_rede;
     for (const auto& e : fs::directory_iterator(fs::path(rede) / "BACKUP_ESTACAO01"))
         if (e.path().extension() == ".zip") zip_rede = e.path();
@@ -134,15 +174,13 @@ TEST_F(ExecucaoCompleta, RedeELocalSemCompactarEnviaAPastaDaRede) {
     EXPECT_EQ(linhas[linhas.size() - 2], totais(4, 0, 0));  // both destinations count
     EXPECT_EQ(linhas.back(), "Rede desconectada.");
     EXPECT_TRUE(fs::exists(unico(fs::path(local) / "BACKUP_ESTACAO01") / "Projetos" / "proposta.docx"));
+    espera_desfecho(OK, "sucesso", "");
 }
 
 TEST_F(ExecucaoCompleta, PastaDeExecucaoImpossivelNaRedeEFatalEDesconecta) {
     arquivo("Compartilhamento/BACKUP_ESTACAO01", "um arquivo no lugar da pasta");
     cfg["local_ativo"] = 1;
-    std::vector<std::string> status;
-    instalar_gancho_status([&](const std::string& t) { status.push_back(t); });
     executar();
-    instalar_gancho_status(nullptr);
 
     const auto linhas = log();
     ASSERT_EQ(linhas.size(), 5u) << ::testing::PrintToString(linhas);
@@ -157,7 +195,7 @@ TEST_F(ExecucaoCompleta, PastaDeExecucaoImpossivelNaRedeEFatalEDesconecta) {
     EXPECT_FALSE(conexao_rede_ativa);
     EXPECT_TRUE(backup_lock.try_lock());
     backup_lock.unlock();
-    EXPECT_EQ(status.back(), "Status: \u2705 Ocioso (Backup Conclu\u00EDdo)");
+    espera_desfecho(FALHOU, "falha", "falhou: não foi possível criar a pasta");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "backup/backup_run.h"
+#include "runtime/agent_state.h"
 #include "runtime/app_state.h"
 #include "runtime/config_store.h"
 #include "runtime/interface_hooks.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <thread>
@@ -21,6 +23,8 @@ using teste::TempHome;
 
 const std::string EXECUTANDO = "Status: \xF0\x9F\x8F\x83\xE2\x80\x8D\xE2\x99\x80\xEF\xB8\x8F Executando Backup...";
 const std::string OCIOSO = "Status: \xE2\x9C\x85 Ocioso (Backup Conclu\xC3\xAD" "do)";
+const std::string SEM_DESTINO = "Status: \u26A0\uFE0F Ocioso (Nenhum destino ativo)";
+const std::string FALHOU = "Status: \u274C Ocioso (Backup falhou - veja o log)";
 const std::string OCUPADO = "Status: Backup já em execução";
 const std::string REDE_OFF = "Backup de Rede desabilitado ou falha na conexão. Ignorando.";
 const std::string LOCAL_OFF = "Backup Local desabilitado. Ignorando.";
@@ -51,6 +55,12 @@ void salvar(const Ajustes& valores) {
     salvar_config(c);
 }
 
+// The lines of a run in a home without Documents and Desktop.
+std::vector<std::string> sem_origens(const TempHome& home) {
+    return {"Pasta de origem não encontrada: " + home.caminho("Documents"),
+            "Pasta de origem não encontrada: " + home.caminho("Desktop")};
+}
+
 // Log messages after the settings save that prepared the test.
 std::vector<std::string> linhas_da_execucao(const TempHome& home) {
     auto l = home.mensagens_log();
@@ -70,10 +80,11 @@ TEST(ExecutarBackup, NadaConfiguradoTresLinhasETotaisZerados) {
         salvar(valores);
         Status status;
         executar_backup();
-        EXPECT_EQ(linhas_da_execucao(home),
-                  (std::vector<std::string>{"Iniciando backup...", REDE_OFF, LOCAL_OFF, totais(0, 0, 0)}))
+        const auto origens = sem_origens(home);
+        EXPECT_EQ(linhas_da_execucao(home), (std::vector<std::string>{"Iniciando backup...", origens[0], origens[1],
+                                                                      REDE_OFF, LOCAL_OFF, totais(0, 0, 0)}))
             << nome;
-        EXPECT_EQ(status.textos, (std::vector<std::string>{EXECUTANDO, OCIOSO})) << nome;
+        EXPECT_EQ(status.textos, (std::vector<std::string>{EXECUTANDO, SEM_DESTINO})) << nome;
         EXPECT_FALSE(backup_em_andamento);
     }
 }
@@ -82,9 +93,10 @@ TEST(ExecutarBackup, DriveSemResultadoAvisaAntesDosTotais) {
     TempHome home;
     salvar({{"gdrive_ativo", 1}});
     executar_backup();
+    const auto origens = sem_origens(home);
     EXPECT_EQ(linhas_da_execucao(home),
               (std::vector<std::string>{
-                  "Iniciando backup...", REDE_OFF, LOCAL_OFF,
+                  "Iniciando backup...", origens[0], origens[1], REDE_OFF, LOCAL_OFF,
                   "Google Drive ativo, mas nenhum backup primário (Rede/Local/ZIP) foi realizado para enviar.",
                   totais(0, 0, 0)}));
 }
@@ -102,6 +114,75 @@ TEST(ExecutarBackup, ColetaLocalContaEConclui) {
                                                 "Local finalizado | Copiados: 1 | Ignorados: 1 | Erros: 0",
                                                 totais(1, 1, 0)}));
     EXPECT_TRUE(std::filesystem::exists(destino + "/BACKUP_ESTACAO01"));
+}
+
+TEST(ExecutarBackup, DizOQueNaoFoiCopiado) {
+    TempHome home;
+    escrever_arquivo(home.caminho("Documents/ok.pdf"), "pdf");
+    escrever_arquivo(home.caminho("Documents/grande.pdf"), "");
+    std::filesystem::resize_file(home.caminho("Documents/grande.pdf"), 1024 * 1024 + 1);
+    const std::string destino = home.caminho("Destino");
+    salvar({{"local_ativo", 1}, {"local_pasta", destino}, {"tamanho_max_mb", 1}});
+    executar_backup();
+    EXPECT_EQ(linhas_da_execucao(home),
+              (std::vector<std::string>{"Iniciando backup...",
+                                        "Pasta de origem não encontrada: " + home.caminho("Desktop"), REDE_OFF,
+                                        "Iniciando cópia para a Pasta Local: " + destino + "...",
+                                        "Local finalizado | Copiados: 1 | Ignorados: 1 | Erros: 0",
+                                        "Acima do limite de 1 MB, não copiados: 1 arquivo(s) (contados em Ignorados)",
+                                        totais(1, 1, 0)}));
+}
+
+// What the user is told at the end: the status line, a notification only when something
+// failed, and the outcome kept in the state file.
+TEST(ExecutarBackup, DesfechoNoStatusNoAvisoENoEstado) {
+    struct Caso {
+        const char* nome;
+        Ajustes ajustes;
+        std::string status, codigo, no_aviso;
+    };
+    const std::vector<Caso> casos = {
+        {"sucesso", {{"local_ativo", 1}}, OCIOSO, "sucesso", ""},
+        {"nenhum destino", {}, SEM_DESTINO, "sem_destino", "nenhum destino ativo"},
+        {"compactação que falha", {{"local_ativo", 1}, {"compactar_ativo", 1}},
+         "Status: \u26A0\uFE0F Ocioso (Backup com erros - veja o log)", "com_erros", "terminou com erros: Pasta Local (compactação)"},
+        {"erro fatal", {{"local_ativo", 1}, {"local_pasta", "bloqueio"}}, FALHOU, "falha", "falhou: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TempHome home;
+        escrever_arquivo(home.caminho("Documents/a.pdf"), "x");
+        escrever_arquivo(home.caminho("bloqueio"), "um arquivo no caminho da pasta");
+        if (c.codigo == "com_erros") {
+            // A date a ZIP entry cannot hold makes the compaction fail.
+            const auto em_1970 = std::chrono::system_clock::from_time_t(24 * 3600);
+            std::filesystem::last_write_time(home.caminho("Documents/a.pdf"),
+                                             std::chrono::file_clock::from_sys(em_1970));
+        }
+        Ajustes ajustes = c.ajustes;
+        for (auto& [k, v] : ajustes)
+            if (k == "local_pasta") v = home.caminho(v.get<std::string>());
+        ajustes.insert(ajustes.begin(), {"local_pasta", home.caminho("Destino")});
+        salvar(ajustes);
+        Status status;
+        std::vector<std::string> avisos;
+        instalar_gancho_aviso([&](const std::string& t) { avisos.push_back(t); });
+        executar_backup();
+        instalar_gancho_aviso(nullptr);
+        EXPECT_EQ(status.textos.back(), c.status);
+        if (c.no_aviso.empty()) {
+            EXPECT_TRUE(avisos.empty()) << avisos.front();
+        } else {
+            ASSERT_EQ(avisos.size(), 1u);
+            EXPECT_EQ(avisos[0].rfind("Backup das ", 0), 0u) << avisos[0];
+            EXPECT_NE(avisos[0].find(c.no_aviso), std::string::npos) << avisos[0];
+        }
+        const auto ultima = carregar_estado_agente().ultima_execucao;
+        ASSERT_TRUE(ultima.has_value());
+        EXPECT_EQ(ultima->resultado, c.codigo);
+        EXPECT_EQ(ultima->inicio.size(), 19u);
+        EXPECT_GE(ultima->fim, ultima->inicio);
+    }
 }
 
 TEST(ExecutarBackup, PastaDeExecucaoImpossivelEFatalMasTerminaOciosa) {
@@ -128,7 +209,7 @@ TEST(ExecutarBackup, PastaDeExecucaoImpossivelEFatalMasTerminaOciosa) {
                                 [](const std::string& l) { return l.rfind("Backup(s) finalizado(s)", 0) == 0; }),
                   0)
             << nome;
-        EXPECT_EQ(status.textos.back(), OCIOSO) << nome;
+        EXPECT_EQ(status.textos.back(), FALHOU) << nome;
         EXPECT_TRUE(backup_lock.try_lock()) << nome;
         backup_lock.unlock();
     }
@@ -167,7 +248,7 @@ TEST(ExecutarBackup, SegundoPedidoDuranteUmaExecucaoERecusado) {
     const auto linhas = home.mensagens_log();
     EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "Backup já está rodando, ignorando chamada."), 1);
     EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "Iniciando backup..."), 1);
-    EXPECT_EQ(textos, (std::vector<std::string>{EXECUTANDO, OCUPADO, OCIOSO}));
+    EXPECT_EQ(textos, (std::vector<std::string>{EXECUTANDO, OCUPADO, SEM_DESTINO}));
 }
 
 TEST(ExecutarBackup, CinquentaPedidosSimultaneosNuncaSobrepoem) {

@@ -1,5 +1,7 @@
-#include "runtime/app_state.h"
+#include "backup/last_run_line.h"
 #include "platform/environment.h"
+#include "runtime/agent_state.h"
+#include "runtime/app_state.h"
 #include "runtime/config_store.h"
 #include "runtime/lifecycle.h"
 #include "support/agent_process.h"
@@ -47,10 +49,11 @@ TEST(Inicio, SilenciosoSemTelaRegistraInicioAutomaticoEFicaRodando) {
     TempHome home;
     std::filesystem::remove_all(APPDATA_DIR);
     ProcessoAgente agente({"--silent"}, ambiente_de(home));
-    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 2; }, 10s)) << agente.erros();
+    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 3; }, 10s)) << agente.erros();
     const auto linhas = home.mensagens_log();
     EXPECT_EQ(linhas[0], "Início automático configurado: " + std::filesystem::canonical(HALVORA_EXE).string());
-    EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
+    EXPECT_EQ(linhas[1], "Nenhum backup executado até agora.");
+    EXPECT_EQ(linhas[2], "Agente rodando em modo silencioso...");
     EXPECT_NE(agente.saida().find("] Agente rodando em modo silencioso..."), std::string::npos);
     EXPECT_FALSE(agente.esperar(1500ms).has_value()) << "o agente terminou sozinho";
 
@@ -91,14 +94,15 @@ TEST(Inicio, InicioAutomaticoQueFalhaNaoImpedeOAgente) {
     // A file where the autostart folder must be.
     teste::escrever_arquivo(home.caminho(".config/autostart"), "bloqueio");
     ProcessoAgente agente({"--silent"}, ambiente_de(home));
-    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 2; }, 10s)) << agente.erros();
+    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 3; }, 10s)) << agente.erros();
     const auto linhas = home.mensagens_log();
     EXPECT_EQ(linhas[0].rfind("Erro início automático: ", 0), 0u) << linhas[0];
-    EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
+    EXPECT_EQ(linhas[2], "Agente rodando em modo silencioso...");
     EXPECT_FALSE(agente.esperar(500ms).has_value());
 }
 
-TEST(Inicio, SilenciosoFazOBackupAgendadoNoMinuto) {
+// The run also leaves its outcome in the state file, which the next start reports.
+TEST(Inicio, SilenciosoFazOBackupAgendadoNoMinutoEONovoInicioContaComoTerminou) {
     TempHome home;
     teste::escrever_arquivo(home.caminho("Documents/contrato.pdf"), "pdf");
     std::tm agora = plataforma::hora_local(std::time(nullptr));
@@ -129,17 +133,37 @@ TEST(Inicio, SilenciosoFazOBackupAgendadoNoMinuto) {
     // lines out wherever they fell.
     auto linhas = home.mensagens_log();
     std::erase_if(linhas, [](const std::string& l) {
-        return l == "Agente rodando em modo silencioso..." || l.rfind("Início automático configurado: ", 0) == 0;
+        return l == "Agente rodando em modo silencioso..." || l.rfind("Início automático configurado: ", 0) == 0 ||
+               l == "Nenhum backup executado até agora.";
     });
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           std::string("Horário agendado 1 atingido (") + horario + ").",
                           "Iniciando backup...",
+                          "Pasta de origem não encontrada: " + home.caminho("Desktop"),
                           "Backup de Rede desabilitado ou falha na conexão. Ignorando.",
                           "Iniciando cópia para a Pasta Local: " + home.caminho("BackupLocal") + "...",
                           "Local finalizado | Copiados: 1 | Ignorados: 0 | Erros: 0",
                           totais,
                       }));
     agente.sinalizar(SIGTERM);
+    ASSERT_TRUE(agente.esperar(10s).has_value());
+
+    const auto ultima = carregar_estado_agente().ultima_execucao;
+    ASSERT_TRUE(ultima.has_value());
+    EXPECT_EQ(ultima->resultado, "sucesso");
+    EXPECT_EQ(ultima->inicio.substr(11, 5), horario);
+    EXPECT_GE(ultima->fim, ultima->inicio);
+    const std::string linha = texto_ultima_execucao(ultima);
+    EXPECT_NE(linha.find(", concluído com sucesso."), std::string::npos) << linha;
+    ProcessoAgente de_novo({"--silent"}, ambiente_de(home));
+    EXPECT_TRUE(aguardar(
+        [&] {
+            const auto l = home.mensagens_log();
+            return std::find(l.begin(), l.end(), linha) != l.end();
+        },
+        10s))
+        << linha;
+    de_novo.sinalizar(SIGTERM);
 }
 
 }  // namespace

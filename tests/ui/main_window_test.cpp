@@ -136,6 +136,26 @@ TEST_F(Janela, CartaoCaixaDeStatusEBotaoPintadosComoPedido) {
     EXPECT_EQ(cor_em(vista->viewport(), vista->viewport()->rect().center()), QColor("#F0F0F0"));
 }
 
+// The status box holds two lines from the start: a text that wraps and one that does not
+// leave the run button where it was.
+TEST_F(Janela, BotaoNaoSaiDoLugarQuandoOStatusMudaDeUmaParaDuasLinhas) {
+    construir();
+    auto* botao = filho<QPushButton>("botaoExecutar");
+    const auto mostrar = [&](const QString& texto) {
+        postar_status(texto.toStdString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status()->texto() == texto; }, 5000));
+        QTest::qWait(50);  // the layout follows the new text
+        return botao->y();
+    };
+    const int curto = mostrar(QStringLiteral("Status: Backup já em execução"));
+    const QString longo = QStringLiteral("Status: ⚠️ Ocioso (Backup com erros - veja o log) na pasta de rede e na pasta local");
+    const int depois_do_longo = mostrar(longo);
+    EXPECT_GT(status()->heightForWidth(status()->width()), status()->fontMetrics().lineSpacing() * 3 / 2)
+        << "o texto longo ocupa duas linhas";
+    EXPECT_EQ(depois_do_longo, curto);
+    EXPECT_EQ(mostrar(QStringLiteral("Status: ✅ Ocioso (Backup Concluído)")), curto);
+}
+
 TEST_F(Janela, RodapeMostraODesenvolvedorDoArquivo) {
     teste::escrever_arquivo(CONFIG_FILE, R"({"desenvolvedor": "Ana Conceição"})");
     construir();
@@ -253,7 +273,8 @@ TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
 
     teste::soltar_fifo(CONFIG_FILE);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ✅ Ocioso (Backup Concluído)"; }, 10000))
+    // The settings read back are the defaults, with no destination on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ⚠️ Ocioso (Nenhum destino ativo)"; }, 10000))
         << status()->texto().toStdString();
     EXPECT_TRUE(esperar_no_log("] Backup(s) finalizado(s)"));
     const QString texto = log_view()->toPlainText();

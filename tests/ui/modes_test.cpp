@@ -36,8 +36,8 @@ TEST(TelaInacessivel, ModoSilenciosoSegueSemIcone) {
     ProcessoAgente agente({"--silent"}, ambiente(home));
     EXPECT_FALSE(agente.esperar(3s).has_value()) << agente.erros();
     const auto linhas = home.mensagens_log();
-    ASSERT_EQ(linhas.size(), 2u);
-    EXPECT_EQ(linhas[1], "Agente rodando em modo silencioso...");
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[2], "Agente rodando em modo silencioso...");
     agente.sinalizar(SIGTERM);
 }
 

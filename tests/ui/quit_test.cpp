@@ -15,43 +15,19 @@ using namespace std::chrono_literals;
 using teste::ProcessoAgente;
 using teste::SessaoX;
 
-const std::string CLASSE = "halvora-backup-agent";
-
-bool icone_da_bandeja(const SessaoX& x, const std::string& id) {
-    const QRect g = x.geometria(id);
-    return g.width() > 0 && g.width() <= 64 && g.height() <= 64;
-}
-bool janela_principal(const SessaoX& x, const std::string& id) { return x.nome(id) == "Halvora Backup Agent"; }
-bool qualquer(const SessaoX&, const std::string&) { return true; }
+const std::string& CLASSE = teste::CLASSE_AGENTE;
+using teste::icone_da_bandeja;
+using teste::janela_principal;
 
 class Sair : public ::testing::Test {
 protected:
     std::unique_ptr<ProcessoAgente> iniciar(const std::vector<std::string>& args) {
-        return std::make_unique<ProcessoAgente>(
-            args, std::map<std::string, std::string>{{"HOME", home.raiz()},
-                                                     {"XDG_CONFIG_HOME", home.caminho(".config")},
-                                                     {"XDG_DATA_HOME", home.caminho(".local/share")},
-                                                     {"DISPLAY", x.display()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"QT_QPA_PLATFORM", ""},
-                                                     // Without a session bus Qt uses the X11 notification area.
-                                                     {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        return std::make_unique<ProcessoAgente>(args, teste::ambiente_do_agente(x, home.raiz()));
     }
 
-    // Clicks at `ponto` of `alvo` until a popup menu opens; then chooses the item that
-    // covers `fracao` of the popup's height.
     void escolher_no_menu(const std::string& alvo, QPoint ponto, int botao, double fracao,
                           const std::vector<std::string>& conhecidas) {
-        std::optional<std::string> menu;
-        for (int tentativa = 0; tentativa < 5 && !menu; ++tentativa) {
-            x.xdotool("mousemove --window " + alvo + " " + std::to_string(ponto.x()) + " " +
-                      std::to_string(ponto.y()) + " click " + std::to_string(botao));
-            menu = x.esperar_janela(CLASSE, conhecidas, qualquer, 3s);
-        }
-        ASSERT_TRUE(menu.has_value()) << "o menu não abriu";
-        const QRect g = x.geometria(*menu);
-        x.xdotool("mousemove --window " + *menu + " 30 " + std::to_string(static_cast<int>(g.height() * fracao)) +
-                  " click 1");
+        ASSERT_TRUE(x.escolher_no_menu(CLASSE, alvo, ponto, botao, fracao, conhecidas)) << "o menu não abriu";
     }
 
     // The process ends with status 0 and writes nothing on the way out.

@@ -148,4 +148,38 @@ std::optional<std::string> SessaoX::esperar_janela(const std::string& classe,
     return achada;
 }
 
+bool SessaoX::escolher_no_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao,
+                               double fracao, const std::vector<std::string>& conhecidas) const {
+    std::optional<std::string> menu;
+    for (int tentativa = 0; tentativa < 5 && !menu; ++tentativa) {
+        xdotool("mousemove --window " + alvo + " " + std::to_string(ponto.x()) + " " + std::to_string(ponto.y()) +
+                " click " + std::to_string(botao));
+        menu = esperar_janela(classe, conhecidas, [](const SessaoX&, const std::string&) { return true; },
+                              std::chrono::seconds(3));
+    }
+    if (!menu) return false;
+    const QRect g = geometria(*menu);
+    xdotool("mousemove --window " + *menu + " 30 " + std::to_string(static_cast<int>(g.height() * fracao)) +
+            " click 1");
+    return true;
+}
+
+bool icone_da_bandeja(const SessaoX& x, const std::string& id) {
+    const QRect g = x.geometria(id);
+    return g.width() > 0 && g.width() <= 64 && g.height() <= 64;
+}
+
+bool janela_principal(const SessaoX& x, const std::string& id) { return x.nome(id) == "Halvora Backup Agent"; }
+
+std::map<std::string, std::string> ambiente_do_agente(const SessaoX& x, const std::string& raiz) {
+    return {{"HOME", raiz},
+            {"XDG_CONFIG_HOME", raiz + "/.config"},
+            {"XDG_DATA_HOME", raiz + "/.local/share"},
+            {"DISPLAY", x.display()},
+            {"WAYLAND_DISPLAY", ""},
+            {"QT_QPA_PLATFORM", ""},
+            // Without a session bus Qt uses the X11 notification area.
+            {"DBUS_SESSION_BUS_ADDRESS", ""}};
+}
+
 }  // namespace halvora::teste

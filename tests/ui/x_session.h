@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +33,25 @@ public:
                                               bool (*aceitar)(const SessaoX&, const std::string&),
                                               std::chrono::milliseconds limite) const;
 
+    // Clicks `botao` at `ponto` of `alvo` until a new window of `classe` (a popup menu) opens,
+    // then clicks the item that covers `fracao` of the popup's height. False when no menu opened.
+    bool escolher_no_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao, double fracao,
+                          const std::vector<std::string>& conhecidas) const;
+
 private:
     int pid_xvfb_ = -1;
     int pid_wm_ = -1;
     std::string display_;
 };
+
+// The WM_CLASS of the agent's windows.
+inline const std::string CLASSE_AGENTE = "halvora-backup-agent";
+
+// The tray icon's window: no larger than 64 × 64.
+bool icone_da_bandeja(const SessaoX& x, const std::string& id);
+bool janela_principal(const SessaoX& x, const std::string& id);
+
+// The real agent's environment on this display, over the home folder `raiz`.
+std::map<std::string, std::string> ambiente_do_agente(const SessaoX& x, const std::string& raiz);
 
 }  // namespace halvora::teste

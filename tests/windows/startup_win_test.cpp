@@ -29,7 +29,7 @@ TEST(StartupWin, ChaveRunAusenteNaoParaOInicioEmModoSilencioso) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> msgs;
     while (std::chrono::steady_clock::now() < limite) {
-        if ((msgs = teste::mensagens_de(arquivo_log)).size() >= 2) break;
+        if ((msgs = teste::mensagens_de(arquivo_log)).size() >= 3) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     parar_rodando();
@@ -38,9 +38,10 @@ TEST(StartupWin, ChaveRunAusenteNaoParaOInicioEmModoSilencioso) {
 
     EXPECT_EQ(APPDATA_DIR, dados);
     EXPECT_TRUE(std::filesystem::is_directory(caminho(dados)));
-    ASSERT_EQ(msgs.size(), 2u);
+    ASSERT_EQ(msgs.size(), 3u);
     EXPECT_EQ(msgs[0].rfind("Erro início automático: ", 0), 0u) << msgs[0];
-    EXPECT_EQ(msgs[1], silencioso);
+    EXPECT_EQ(msgs[1], "Nenhum backup executado até agora.");
+    EXPECT_EQ(msgs[2], silencioso);
     const std::string arquivo = teste::ler_arquivo(arquivo_log);
     EXPECT_EQ(arquivo.substr(arquivo.size() - silencioso.size() - 2), silencioso + "\r\n");
 

@@ -3,6 +3,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/widgets.h"
 #include "ui/theme.h"
+#include "ui/ui_state.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -41,10 +42,11 @@ QString texto_sobre(const QString& desenvolvedor) {
 void sobre() {
     const Config cfg = carregar_config();
 
-    // No parent: the window holds the grab but is not transient, so it gets a taskbar entry.
-    auto* w = new QWidget(nullptr, Qt::Window);
+    // A window of its own over the main window, modal to it alone: an application-wide grab
+    // would also block the tray icon.
+    auto* w = new QWidget(janela.load(), Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
+    w->setWindowModality(Qt::WindowModal);
     w->setWindowTitle(QStringLiteral("Sobre o Sistema – Halvora Backup Agend"));
     w->setFixedSize(520, 480);
     pintar_fundo(w, LIGHT_BG);

@@ -24,9 +24,9 @@ bool salvar_drive(Config& cfg, const CamposDrive& c) {
     return true;
 }
 
-// Saves first, so the test always tries what the dialog shows.
-bool testar_drive(Config& cfg, const CamposDrive& c) {
-    salvar_drive(cfg, c);
+// Runs on the test's worker thread, after the dialog saved what it shows (so the test always
+// tries that), on its own copy of the record.
+bool testar_drive(const Config cfg) {
     if (!GDRIVE_DISPONIVEL) return false;
     const ServicoDrivePtr servico = obter_servico_gdrive(cfg);
     if (!servico) return false;
@@ -42,7 +42,8 @@ void abrir_config_google_drive() {
     auto campos = std::make_shared<CamposDrive>();
     auto* dlg = _criar_modal(
         janela.load(), QStringLiteral("Configurar Google Drive"), QStringLiteral("450x420"),
-        [cfg, campos] { return salvar_drive(*cfg, *campos); }, [cfg, campos] { return testar_drive(*cfg, *campos); });
+        [cfg, campos] { return salvar_drive(*cfg, *campos); }, [cfg] { return testar_drive(*cfg); });
+    dlg->preparar_teste = [cfg, campos] { salvar_drive(*cfg, *campos); };
 
     dlg->adicionar(titulo(QStringLiteral("Configurações do Google Drive"), dlg), Posicao::centro, {0, 0, 10, 10});
     campos->ativo_var = caixa(QStringLiteral("Ativar envio de backup para Google Drive"),

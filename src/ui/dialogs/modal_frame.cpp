@@ -2,7 +2,11 @@
 
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
+
+#include <thread>
 
 namespace halvora::ui {
 
@@ -20,7 +24,9 @@ QPushButton* botao_colorido(const QString& texto, const QString& fundo, const QS
     auto* b = botao(texto, pai);
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                                     " border-radius: 6px; padding: 0 12px; }"
-                                    " QPushButton:hover { background-color: %2; }")
+                                    " QPushButton:hover { background-color: %2; }"
+                                    // Greyed while a connection test runs.
+                                    " QPushButton:disabled { background-color: #B0B0B0; }")
                          .arg(fundo, sob_ponteiro));
     return b;
 }
@@ -35,7 +41,8 @@ void no_rodape(QHBoxLayout* rodape, QPushButton* b, int esquerda, int direita) {
 
 DialogoModal::DialogoModal(QWidget* master, const QString& title, QSize tamanho) : QDialog(master) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
+    // Modal to the main window alone: an application-wide grab would also block the tray icon.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
     setFixedSize(tamanho);
     setSizeGripEnabled(false);
@@ -71,7 +78,30 @@ void DialogoModal::run_save(const Operacao& save_callback) {
 }
 
 void DialogoModal::run_test_and_update(const Operacao& test_callback) {
-    if (test_callback()) mostrar_status(QStringLiteral("✔ Teste de Conexão OK!"), SUCCESS_COLOR);
+    if (preparar_teste) preparar_teste();
+    mostrar_status(QStringLiteral("⏳ Testando conexão..."), TEXT_COLOR);
+    // The frame's close button still works; everything inside waits for the answer.
+    for (QWidget* filho : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (filho != status_label) filho->setEnabled(false);
+    std::thread([dialogo = QPointer<DialogoModal>(this), test_callback] {
+        bool ok = false;
+        try {
+            ok = test_callback();
+        } catch (...) {
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [dialogo, ok] {
+                    if (dialogo) dialogo->mostrar_resultado_teste(ok);
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void DialogoModal::mostrar_resultado_teste(bool ok) {
+    for (QWidget* filho : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) filho->setEnabled(true);
+    if (ok) mostrar_status(QStringLiteral("✔ Teste de Conexão OK!"), SUCCESS_COLOR);
     else mostrar_status(QStringLiteral("❌ Falha na Conexão."), QStringLiteral("red"));
 }
 

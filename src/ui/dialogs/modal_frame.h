@@ -26,17 +26,25 @@ public:
     void adicionar(QWidget* w, Posicao posicao, Margens margens = {});
 
     // The two button actions: run the operation and show its outcome in the status label.
+    // The save runs at once; the test runs on a worker thread (a share or Drive answer may
+    // take a minute) while the dialog shows "Testando conexão..." and takes no input, and its
+    // result is shown when it comes back, or dropped when the dialog was closed meanwhile.
     void run_save(const Operacao& save_callback);
     void run_test_and_update(const Operacao& test_callback);
 
+    // Runs on the interface thread just before a test starts (the Drive dialog saves its
+    // values there); the test operation itself must not touch widgets.
+    std::function<void()> preparar_teste;
+
 private:
     void mostrar_status(const QString& texto, const QString& cor);
+    void mostrar_resultado_teste(bool ok);
 
     QVBoxLayout* coluna_;
 };
 
-// `size` is "<width>x<height>" in pixels ("400x300" when empty). The dialog is shown, holds the input grab and
-// deletes itself when closed; the call returns at once.
+// `size` is "<width>x<height>" in pixels ("400x300" when empty). The dialog is shown, modal to
+// `master` only (the tray stays usable), and deletes itself when closed; the call returns at once.
 DialogoModal* _criar_modal(QWidget* master, const QString& title, const QString& size, Operacao save_callback,
                            Operacao test_callback = {});
 
