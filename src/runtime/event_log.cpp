@@ -1,13 +1,12 @@
 #include "runtime/event_log.h"
 
+#include "platform/append_file.h"
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/interface_hooks.h"
-#include "runtime/utf8_path.h"
 #include "runtime/utf8_text.h"
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 namespace halvora {
@@ -32,11 +31,10 @@ void escrever_saida_padrao(const std::string& linha) {
 }
 
 // Opened and closed on every line, so the file can be read, copied or removed meanwhile.
+// A FIFO or anything else that is not a regular file in its place gets nothing.
 void anexar_ao_arquivo(const std::string& linha) {
     std::lock_guard lk(trava_arquivo());
-    std::ofstream f(caminho(LOG_FILE), std::ios::binary | std::ios::app);
-    if (!f) return;
-    f << linha << plataforma::FIM_DE_LINHA;
+    plataforma::anexar_arquivo_comum(LOG_FILE, linha + plataforma::FIM_DE_LINHA);
 }
 
 }  // namespace
