@@ -1,7 +1,9 @@
 #include "destinations/google_auth.h"
 
 #include "destinations/google_reply.h"
+#include "platform/bounded_read.h"
 #include "runtime/base64.h"
+#include "runtime/config_file.h"
 #include "runtime/config_store.h"
 #include "runtime/utf8_path.h"
 
@@ -10,8 +12,6 @@
 #include <openssl/pem.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -20,6 +20,8 @@ namespace halvora {
 namespace {
 
 constexpr long long VALIDADE_JWT_SEGUNDOS = 3600;
+// A real service-account key is about 2.3 KB.
+constexpr std::size_t LIMITE_ARQUIVO_CHAVE = 64 * 1024;
 
 // An encrypted key must fail here, not stop the agent at a terminal password prompt.
 int sem_senha(char*, int, int, void*) { return -1; }
@@ -50,15 +52,18 @@ std::string assinar_rs256(const std::string& pem, const std::string& dados) {
 }  // namespace
 
 ChaveConta ler_chave_conta(const std::string& caminho_chave) {
-    const std::filesystem::path p = caminho(caminho_chave);
     std::error_code ec;
-    if (std::filesystem::is_directory(p, ec))
+    if (std::filesystem::is_directory(caminho(caminho_chave), ec))
         throw std::runtime_error("o caminho do arquivo de credencial é uma pasta");
-    std::ifstream f(p, std::ios::binary);
-    const std::string conteudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (!f.is_open() || f.bad()) throw std::runtime_error("não foi possível ler o arquivo de credencial");
+    // Never blocks on a FIFO nor reads a device or a huge file whole.
+    const auto lido = plataforma::ler_arquivo_limitado(caminho_chave, LIMITE_ARQUIVO_CHAVE);
+    if (lido.estado != plataforma::LeituraLimitada::Estado::lido)
+        throw std::runtime_error("não foi possível ler o arquivo de credencial" +
+                                 (lido.erro.empty() ? std::string() : ": " + lido.erro));
+    const std::string& conteudo = lido.conteudo;
 
-    const Config j = Config::parse(conteudo, nullptr, false);
+    const Config j = profundidade_json(conteudo) > LIMITE_NIVEIS_JSON ? Config(Config::value_t::discarded)
+                                                                         : Config::parse(conteudo, nullptr, false);
     if (!j.is_object()) throw std::runtime_error("o arquivo de credencial não é um JSON válido");
     if (texto_ou_vazio(j, "type") != "service_account")
         throw std::runtime_error("o arquivo de credencial não é a chave de uma conta de serviço");

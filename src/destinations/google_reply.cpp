@@ -1,5 +1,8 @@
 #include "destinations/google_reply.h"
 
+#include "runtime/config_file.h"
+#include "runtime/log_text.h"
+
 #include <stdexcept>
 
 namespace halvora {
@@ -34,10 +37,13 @@ std::string detalhe_do_erro(const Config& corpo) {
 }  // namespace
 
 Config json_da_resposta(const RespostaHttp& r) {
-    Config corpo = Config::parse(r.corpo, nullptr, false);
+    // A reply nested deeper than any real one is read as no JSON at all.
+    Config corpo = profundidade_json(r.corpo) > LIMITE_NIVEIS_JSON ? Config(Config::value_t::discarded)
+                                                                      : Config::parse(r.corpo, nullptr, false);
     const std::string status = "HTTP " + std::to_string(r.status);
     if (r.status < 200 || r.status > 299) {
-        const std::string detalhe = detalhe_do_erro(corpo);
+        // The server's own words reach the log: no line break of theirs may start a line.
+        const std::string detalhe = texto_externo(detalhe_do_erro(corpo));
         throw std::runtime_error(detalhe.empty() ? status + " (resposta sem detalhes do erro)"
                                                  : status + " " + detalhe);
     }

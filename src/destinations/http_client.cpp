@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +18,8 @@ namespace {
 constexpr long BYTES_POR_SEGUNDO_MINIMO = 1;
 std::atomic<long long> conexao_ms{LIMITES_HTTP_PADRAO.conexao.count()};
 std::atomic<long long> lentidao_s{LIMITES_HTTP_PADRAO.lentidao.count()};
+std::atomic<long long> folga_ms{LIMITES_HTTP_PADRAO.folga.count()};
+std::atomic<long long> taxa_minima{LIMITES_HTTP_PADRAO.taxa_media_minima};
 
 void iniciar_curl() {
     static std::once_flag uma_vez;
@@ -54,9 +57,26 @@ std::string parte_url(CURLU* u, CURLUPart parte) {
     return s;
 }
 
+struct Recepcao {
+    std::string* corpo;
+    std::string* erro;
+};
+
+// A reply past the cap (or memory running out) aborts the transfer with its own text;
+// exceptions must not cross curl's C frames.
 size_t acumular(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * n);
-    return tamanho * n;
+    auto* recepcao = static_cast<Recepcao*>(destino);
+    try {
+        if (recepcao->corpo->size() + tamanho * n > LIMITE_RESPOSTA_HTTP) {
+            *recepcao->erro = "a resposta do servidor passou de " + std::to_string(LIMITE_RESPOSTA_HTTP) + " bytes";
+            return 0;
+        }
+        recepcao->corpo->append(dados, tamanho * n);
+        return tamanho * n;
+    } catch (const std::exception& e) {
+        *recepcao->erro = e.what();
+        return 0;
+    }
 }
 
 struct Leitura {
@@ -78,12 +98,22 @@ size_t ler_corpo(char* destino, size_t tamanho, size_t n, void* dados) {
 }  // namespace
 
 LimitesHttp limites_http() {
-    return {std::chrono::milliseconds(conexao_ms.load()), std::chrono::seconds(lentidao_s.load())};
+    return {std::chrono::milliseconds(conexao_ms.load()), std::chrono::seconds(lentidao_s.load()),
+            std::chrono::milliseconds(folga_ms.load()), taxa_minima.load()};
 }
 
 void definir_limites_http(LimitesHttp limites) {
     conexao_ms = limites.conexao.count();
     lentidao_s = limites.lentidao.count();
+    folga_ms = limites.folga.count();
+    taxa_minima = std::max(1LL, limites.taxa_media_minima);
+}
+
+std::chrono::milliseconds prazo_requisicao(const LimitesHttp& limites, long long bytes_corpo) {
+    const long long taxa = std::max(1LL, limites.taxa_media_minima);
+    // Rounded up to whole seconds; held far below any overflow.
+    const long long segundos = std::min(std::max(0LL, bytes_corpo) / taxa + 1, 1LL << 32);
+    return limites.folga + std::chrono::seconds(segundos);
 }
 
 void verificar_endereco(const std::string& url) {
@@ -130,6 +160,14 @@ void ClienteHttp::preparar(const std::string& url) {
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limites.conexao.count()));
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, BYTES_POR_SEGUNDO_MINIMO);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limites.lentidao.count()));
+    definir_prazo(0);
+}
+
+void ClienteHttp::definir_prazo(long long bytes_corpo) {
+    // curl takes a long, 32 bits on Windows.
+    const long long ms = prazo_requisicao(limites_http(), bytes_corpo).count();
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(ms, std::numeric_limits<long>::max())));
 }
 
 RespostaHttp ClienteHttp::executar(const std::vector<std::string>& cabecalhos) {
@@ -144,11 +182,14 @@ RespostaHttp ClienteHttp::executar(const std::vector<std::string>& cabecalhos) {
     }
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> dono(lista, &curl_slist_free_all);
     RespostaHttp r;
+    std::string erro_resposta;
+    Recepcao recepcao{&r.corpo, &erro_resposta};
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, lista);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, acumular);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &r.corpo);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &recepcao);
     const CURLcode rc = curl_easy_perform(curl_);
     if (!erro_leitura_.empty()) throw std::runtime_error(erro_leitura_);
+    if (!erro_resposta.empty()) throw std::runtime_error(erro_resposta);
     if (rc != CURLE_OK) throw std::runtime_error(erro_[0] ? erro_ : curl_easy_strerror(rc));
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &r.status);
     return r;
@@ -165,6 +206,7 @@ RespostaHttp ClienteHttp::post(const std::string& url, const std::vector<std::st
     preparar(url);
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, corpo.data());
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+    definir_prazo(static_cast<long long>(corpo.size()));
     return executar(cabecalhos);
 }
 
@@ -177,6 +219,7 @@ RespostaHttp ClienteHttp::post(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl_, CURLOPT_READDATA, &leitura);
     // A known length: sent with Content-Length, never chunked.
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.tamanho()));
+    definir_prazo(corpo.tamanho());
     return executar(cabecalhos);
 }
 

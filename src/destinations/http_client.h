@@ -47,6 +47,8 @@ public:
 
 private:
     void preparar(const std::string& url);
+    // The whole request's deadline for a body of that size (see http_limits.h).
+    void definir_prazo(long long bytes_corpo);
     RespostaHttp executar(const std::vector<std::string>& cabecalhos);
 
     CURL* curl_;

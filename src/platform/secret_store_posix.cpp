@@ -11,8 +11,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 namespace halvora::plataforma {
@@ -35,12 +40,24 @@ std::filesystem::path arquivo_chave() {
     return raiz / "halvora-backup-agent" / "senhas.key";
 }
 
+std::mutex trava_aviso;
+std::optional<std::string> aviso_permissoes;
+
+// O_NONBLOCK: a FIFO at the key's place must not hold the agent; only a regular file counts.
+// A key that group or other can read is made owner-only before it is used.
 bool ler_chave(const std::filesystem::path& p, Chave& chave) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    const ssize_t n = ::read(fd, chave.data(), chave.size());
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && (st.st_mode & 077) != 0) {
+        ok = ::fchmod(fd, 0600) == 0;
+        std::lock_guard lk(trava_aviso);
+        if (ok) aviso_permissoes = p.string();
+    }
+    ok = ok && ::read(fd, chave.data(), chave.size()) == static_cast<ssize_t>(chave.size());
     ::close(fd);
-    return n == static_cast<ssize_t>(chave.size());
+    return ok;
 }
 
 // Made once per user; two processes that race here end up with the same key, because the
@@ -75,6 +92,17 @@ Chave obter_chave(bool criar) {
 }
 
 }  // namespace
+
+std::optional<std::string> permissoes_da_chave_corrigidas() {
+    std::lock_guard lk(trava_aviso);
+    return std::exchange(aviso_permissoes, std::nullopt);
+}
+
+void impedir_copia_da_memoria() {
+#ifdef __linux__
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 
 std::string proteger(const std::string& claro) {
     const Chave chave = obter_chave(true);

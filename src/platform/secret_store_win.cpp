@@ -31,4 +31,10 @@ std::optional<std::string> desproteger(const std::string& protegido) {
     return r;
 }
 
+// DPAPI keeps no key file of ours.
+std::optional<std::string> permissoes_da_chave_corrigidas() { return std::nullopt; }
+
+// A Windows crash dump goes to the user's own profile only; nothing to switch off here.
+void impedir_copia_da_memoria() {}
+
 }  // namespace halvora::plataforma

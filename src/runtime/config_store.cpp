@@ -1,20 +1,36 @@
 #include "runtime/config_store.h"
 
 #include "platform/atomic_file.h"
+#include "runtime/config_file.h"
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/event_log.h"
 #include "runtime/protected_password.h"
 #include "runtime/utf8_path.h"
 
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <optional>
+#include <set>
 
 namespace halvora {
 
 namespace {
 
 constexpr const char* SENHAS[] = {"senha_rede", "compactar_senha"};
+
+// A protected value this account cannot turn back is used as empty and logged once per value,
+// naming the key only (loads happen every 20 seconds).
+std::string senha_em_claro(const char* chave, const std::string& armazenada) {
+    if (auto clara = recuperar_senha(armazenada)) return std::move(*clara);
+    static std::mutex trava;
+    static std::set<std::string> relatadas;
+    std::lock_guard lk(trava);
+    if (relatadas.insert(std::string(chave) + '\n' + armazenada).second)
+        log(std::string("A senha salva em '") + chave +
+            "' não pôde ser recuperada (protegida por outra conta, chave ausente ou valor danificado); "
+            "usando senha vazia.");
+    return {};
+}
 
 }  // namespace
 
@@ -56,25 +72,16 @@ Config config_padrao() {
 }
 
 Config carregar_config() {
-    std::string bytes;
-    {
-        std::ifstream f(caminho(CONFIG_FILE), std::ios::binary);
-        if (!f) return config_padrao();
-        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        if (f.bad()) return config_padrao();
-    }
-    // A byte-order mark makes the file unreadable, as the parser would skip it silently.
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return config_padrao();
-
-    Config cfg = Config::parse(bytes, nullptr, false);
-    if (cfg.is_discarded() || !cfg.is_object()) return config_padrao();
+    std::optional<Config> lido = ler_arquivo_config();
+    if (!lido) return config_padrao();
+    Config cfg = std::move(*lido);
 
     const Config padrao = config_padrao();
     for (const auto& [chave, valor] : padrao.items()) {
         if (!cfg.contains(chave)) cfg[chave] = valor;
     }
     for (const char* chave : SENHAS) {
-        if (cfg[chave].is_string()) cfg[chave] = desproteger_senha(cfg[chave].get<std::string>());
+        if (cfg[chave].is_string()) cfg[chave] = senha_em_claro(chave, cfg[chave].get<std::string>());
     }
     return cfg;
 }
@@ -83,11 +90,16 @@ std::string texto_config(const Config& cfg) { return cfg.dump(4, ' ', false); }
 
 void salvar_config(const Config& cfg) {
     try {
+        guardar_config_danificada();
         Config gravar = cfg;
         for (const char* chave : SENHAS) {
-            if (!gravar.contains(chave) || !gravar[chave].is_string()) continue;
-            const std::string senha = gravar[chave].get<std::string>();
-            if (!senha.empty()) gravar[chave] = proteger_senha(senha);
+            if (!gravar.contains(chave)) continue;
+            // A hand-edited number or other non-text value is a password too: never in clear.
+            const Config& valor = gravar[chave];
+            const std::string senha = valor.is_string() ? valor.get<std::string>()
+                                      : valor.is_null() ? std::string()
+                                                        : valor.dump();
+            gravar[chave] = senha.empty() ? senha : proteger_senha(senha);
         }
         std::string texto = texto_config(gravar);
         if (std::string(plataforma::FIM_DE_LINHA) != "\n") {

@@ -13,10 +13,12 @@ using Config = nlohmann::ordered_json;
 Config config_padrao();
 
 // The settings file merged over the defaults; the defaults alone when the file is missing,
-// unreadable or not a JSON object. Never fails, logs nothing.
+// unreadable or not a JSON object. Never fails; logs only a damaged file (once) and a stored
+// password that cannot be turned back (once per key and value).
 Config carregar_config();
 
-// Writes the whole record (passwords protected) and logs the outcome. Never fails.
+// Writes the whole record (passwords protected, whatever their JSON type) and logs the
+// outcome; a damaged file is first kept aside. Never fails.
 void salvar_config(const Config& cfg);
 
 // The file's text for a record, before passwords are protected and line ends adapted.

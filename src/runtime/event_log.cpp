@@ -1,5 +1,6 @@
 #include "runtime/event_log.h"
 
+#include "platform/append_file.h"
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/interface_hooks.h"
@@ -8,7 +9,6 @@
 #include "runtime/utf8_text.h"
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 namespace halvora {
@@ -33,14 +33,14 @@ void escrever_saida_padrao(const std::string& linha) {
 }
 
 // Opened and closed on every line, so the file can be read, copied or removed meanwhile.
+// A FIFO or anything else that is not a regular file in its place gets nothing.
 void anexar_ao_arquivo(const std::tm& hora, const std::string& linha) {
     std::lock_guard lk(trava_arquivo());
     static MarcaDeData marca;
     const std::string data = marca.antes_da_linha(hora, caminho(LOG_FILE));
-    std::ofstream f(caminho(LOG_FILE), std::ios::binary | std::ios::app);
-    if (!f) return;
-    if (!data.empty()) f << data << plataforma::FIM_DE_LINHA;
-    f << linha << plataforma::FIM_DE_LINHA;
+    std::string dados = linha + plataforma::FIM_DE_LINHA;
+    if (!data.empty()) dados = data + plataforma::FIM_DE_LINHA + dados;
+    plataforma::anexar_arquivo_comum(LOG_FILE, dados);
 }
 
 }  // namespace

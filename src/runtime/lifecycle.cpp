@@ -3,9 +3,12 @@
 #include "backup/file_types.h"
 #include "backup/last_run_line.h"
 #include "platform/environment.h"
+#include "platform/secret_store.h"
+#include "platform/single_instance.h"
 #include "runtime/app_state.h"
 #include "runtime/autostart.h"
 #include "runtime/event_log.h"
+#include "runtime/one_agent.h"
 #include "runtime/utf8_path.h"
 #include "scheduler/schedule_loop.h"
 
@@ -37,6 +40,7 @@ void encerrar_processo() {
 }
 
 int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
+    plataforma::impedir_copia_da_memoria();
     GDRIVE_DISPONIVEL = gdrive_compilado();
 
     fixar_pasta_dados();
@@ -52,6 +56,16 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
     fixar_valores_processo();
     construir_catalogo();
 
+    // One agent per user: a second start runs no scheduler and writes no log line.
+    const bool silencioso = modo_silencioso(args);
+    const bool tela = plataforma::tem_tela();
+    plataforma::TravaInstancia trava(arquivo_trava_agente());
+    if (trava.estado() == plataforma::TravaInstancia::Estado::ocupada) return avisar_agente_em_execucao(silencioso, ui);
+    if (trava.estado() == plataforma::TravaInstancia::Estado::falhou)
+        std::cerr << AGENT_NAME << ": não foi possível travar " << arquivo_trava_agente() << " (" << trava.erro()
+                  << "); nada impede um segundo agente." << std::endl;
+    trava.anotar(silencioso && !tela ? NOTA_SEM_TELA : NOTA_COM_TELA);
+
     rodando = true;
     conexao_rede_ativa = false;
 
@@ -60,8 +74,6 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
 
     std::thread(thread_agendamento).detach();
 
-    const bool silencioso = modo_silencioso(args);
-    const bool tela = plataforma::tem_tela();
     if (!silencioso) {
         if (!tela) {
             std::cerr << AGENT_NAME << ": a janela precisa de uma sessão gráfica (nenhuma tela encontrada). "

@@ -13,6 +13,9 @@ struct Interface {
     std::function<int()> janela;
     // Silent mode on a desktop: runs the tray icon alone on the calling thread.
     std::function<int()> bandeja;
+    // A second start in window mode: asks the running agent to show its main window, says
+    // what happened on standard output and returns 0.
+    std::function<int()> janela_existente;
 };
 
 // Any argument equal to "--silent", in any position.

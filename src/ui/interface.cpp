@@ -1,6 +1,7 @@
 #include "ui/interface.h"
 
 #include "runtime/app_state.h"
+#include "ui/instance_channel.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
@@ -63,13 +64,16 @@ Interface criar_interface(int argc, char** argv) {
     ui.janela = [] {
         const auto app = abrir_aplicacao(false);
         criar_bandeja(app.get());
+        ouvir_pedidos_de_janela(app.get());
         return iniciar_interface();
     };
     ui.bandeja = [] {
         const auto app = abrir_aplicacao(true);
         criar_bandeja(app.get());
+        ouvir_pedidos_de_janela(app.get());
         return QApplication::exec();
     };
+    ui.janela_existente = [] { return pedir_janela_ao_agente(argc_qt, argv_qt); };
     return ui;
 }
 

@@ -189,5 +189,41 @@ TEST_F(DriveNaExecucao, ServidorQueNaoRespondeNemConecta) {
     for (const Caso& caso : casos) executar(caso);
 }
 
+// A server that trickles two bytes a second passes the low-speed limit: only the request's
+// deadline ends it. One whose reply never ends is cut at the reply cap.
+TEST_F(DriveNaExecucao, ServidorQueGotejaOuNaoParaDeResponder) {
+    definir_limites_http({1000ms, 10s, 2000ms, 1 << 20});
+    const ServidorParado gotejando(ServidorParado::Modo::gotejando);
+    const ServidorParado sem_fim(ServidorParado::Modo::sem_fim);
+    const std::string chave_boa = ler_arquivo(caminho_chave);
+    const auto token_em = [&](const ServidorParado& s) {
+        return [&] { escrever_arquivo(caminho_chave, arquivo_chave_google(chave, EMAIL_CONTA, ID_CHAVE, s.raiz() + "/token")); };
+    };
+    const std::string token = "Erro ao criar serviço Google Drive: falha ao obter o token de acesso: ";
+    const std::string grande = "a resposta do servidor passou de 4194304 bytes";
+    const std::vector<Caso> casos = {
+        {"token gotejando", true, token_em(gotejando),
+         [&](const Resultado&) -> std::vector<Matcher<std::string>> {
+             return {StartsWith(token + "Operation timed out after")};
+         }},
+        {"token sem fim", true, token_em(sem_fim),
+         [&](const Resultado&) -> std::vector<Matcher<std::string>> { return {token + grande}; }},
+        {"envio gotejando", true,
+         [&] {
+             escrever_arquivo(caminho_chave, chave_boa);
+             setenv("HALVORA_GDRIVE_API_ROOT", gotejando.raiz().c_str(), 1);
+         },
+         [](const Resultado& r) -> std::vector<Matcher<std::string>> {
+             return {inicio_zip(r), StartsWith(erro_envio(r.zip, "Operation timed out after"))};
+         }},
+        {"pasta sem fim", false, [&] { setenv("HALVORA_GDRIVE_API_ROOT", sem_fim.raiz().c_str(), 1); },
+         [&](const Resultado&) -> std::vector<Matcher<std::string>> {
+             return {"Enviando arquivos de pasta para o Google Drive...", "Erro ao criar pasta no Drive: " + grande,
+                     SEM_SUBPASTA};
+         }},
+    };
+    for (const Caso& caso : casos) executar(caso);
+}
+
 }  // namespace
 }  // namespace halvora::teste

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <chrono>
+#include <functional>
 #include <unistd.h>
 
 namespace halvora::teste {
@@ -25,6 +27,28 @@ sockaddr_in loopback(int porta) {
     return a;
 }
 
+// Serves one connection at a time until the server is destroyed.
+void responder_sem_terminar(int escuta, ServidorParado::Modo modo, const std::atomic<bool>& parar) {
+    while (!parar) {
+        pollfd p{escuta, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int fd = ::accept4(escuta, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        const std::string inicio = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        const std::string bloco(64 * 1024, ' ');
+        bool aberta = ::send(fd, inicio.data(), inicio.size(), MSG_NOSIGNAL) > 0;
+        while (aberta && !parar) {
+            if (modo == ServidorParado::Modo::gotejando) {
+                aberta = ::send(fd, "  ", 2, MSG_NOSIGNAL) > 0;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            } else {
+                aberta = ::send(fd, bloco.data(), bloco.size(), MSG_NOSIGNAL) > 0;
+            }
+        }
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 ServidorParado::ServidorParado(Modo modo) {
@@ -38,6 +62,10 @@ ServidorParado::ServidorParado(Modo modo) {
     if (::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &tamanho) != 0) falhar("getsockname");
     porta_ = ntohs(a.sin_port);
     if (modo == Modo::sem_resposta) return;
+    if (modo == Modo::gotejando || modo == Modo::sem_fim) {
+        atendente_ = std::thread(responder_sem_terminar, escuta_, modo, std::cref(parar_));
+        return;
+    }
 
     for (int i = 0; i < 3; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -52,6 +80,8 @@ ServidorParado::ServidorParado(Modo modo) {
 }
 
 ServidorParado::~ServidorParado() {
+    parar_ = true;
+    if (atendente_.joinable()) atendente_.join();
     for (int fd : fila_) ::close(fd);
     ::close(escuta_);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace halvora::teste {
 namespace {
@@ -90,6 +91,23 @@ TEST_F(DriveTest, ChaveQueNaoServeDaUmaLinhaDeErro) {
          },
          "o caminho do arquivo de credencial é uma pasta"},
         {"não é JSON", [&] { escrever_arquivo(caminho_chave, "-----BEGIN PRIVATE KEY-----\nMIIE"); },
+         "não é um JSON válido"},
+        // /dev/zero once ended in std::bad_alloc and a FIFO blocked the run for good.
+        {"/dev/zero no lugar",
+         [&] {
+             std::filesystem::remove(caminho_chave);
+             std::filesystem::create_symlink("/dev/zero", caminho_chave);
+         },
+         "não foi possível ler o arquivo de credencial: não é um arquivo comum"},
+        {"FIFO no lugar",
+         [&] {
+             std::filesystem::remove(caminho_chave);
+             ASSERT_EQ(::mkfifo(caminho_chave.c_str(), 0600), 0);
+         },
+         "não foi possível ler o arquivo de credencial: não é um arquivo comum"},
+        {"maior que 64 KiB", [&] { escrever_arquivo(caminho_chave, std::string(65537, ' ')); },
+         "não foi possível ler o arquivo de credencial: arquivo maior que 65536 bytes"},
+        {"aninhamento profundo", [&] { escrever_arquivo(caminho_chave, std::string(30000, '[')); },
          "não é um JSON válido"},
         {"chave de usuário", chave_com([](auto& j) { j["type"] = "authorized_user"; }), "conta de serviço"},
         {"sem client_email", chave_com([](auto& j) { j.erase("client_email"); }), "'client_email'"},
