@@ -3,6 +3,7 @@
 #include "backup/collection.h"
 #include "backup/compaction.h"
 #include "backup/file_types.h"
+#include "backup/retention.h"
 #include "backup/size_limit.h"
 #include "destinations/gdrive.h"
 #include "destinations/network_share.h"
@@ -10,6 +11,7 @@
 #include "runtime/config_store.h"
 #include "runtime/event_log.h"
 #include "runtime/interface_hooks.h"
+#include "runtime/retention_settings.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -45,11 +47,18 @@ struct Totais {
     }
 };
 
+// A destination succeeded when its collection had no errors and, with compaction on, its
+// archive was made; only then does it drop its oldest backups.
+void reter_se_concluido(const ContagemCopia& c, bool compactar, const std::string& arquivo, long long manter) {
+    if (c.erros == 0 && (!compactar || !arquivo.empty())) manter_ultimos_backups(compactar ? arquivo : c.destino_final, manter);
+}
+
 // Steps after the settings are read: both destinations, the upload and the totals line.
 void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes, long long max_bytes) {
     Totais totais;
     std::string destino_rede_pasta, destino_compactado, destino_local_pasta, destino_local_compactado;
     const bool compactar = flag_ligada(cfg.value("compactar_ativo", Config(0)));
+    const long long manter = manter_backups(cfg);
 
     const std::string pasta_rede = caminho_configurado(cfg, "pasta_rede");
     if (pasta_rede.empty() || !conectar_rede()) {
@@ -61,6 +70,7 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
         log("Rede finalizada | " + contagem(c));
         totais.somar(c);
         if (compactar) destino_compactado = compactar_pasta(destino_rede_pasta, cfg);
+        reter_se_concluido(c, compactar, destino_compactado, manter);
     }
 
     const std::string local_pasta = caminho_configurado(cfg, "local_pasta");
@@ -71,6 +81,7 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
         log("Local finalizado | " + contagem(c));
         totais.somar(c);
         if (compactar) destino_local_compactado = compactar_pasta(destino_local_pasta, cfg);
+        reter_se_concluido(c, compactar, destino_local_compactado, manter);
     } else {
         log("Backup Local desabilitado. Ignorando.");
     }
