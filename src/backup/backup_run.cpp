@@ -3,6 +3,7 @@
 #include "backup/collection.h"
 #include "backup/compaction.h"
 #include "backup/file_types.h"
+#include "backup/retention.h"
 #include "backup/run_notes.h"
 #include "backup/run_outcome.h"
 #include "backup/size_limit.h"
@@ -14,6 +15,7 @@
 #include "runtime/config_store.h"
 #include "runtime/event_log.h"
 #include "runtime/interface_hooks.h"
+#include "runtime/retention_settings.h"
 
 #include <ctime>
 #include <mutex>
@@ -55,6 +57,7 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
     Totais totais;
     std::string destino_rede_pasta, destino_compactado, destino_local_pasta, destino_local_compactado;
     const bool compactar = flag_ligada(cfg.value("compactar_ativo", Config(0)));
+    const long long manter = manter_backups(cfg);
 
     avisar_pastas_de_origem_ausentes();
     const std::string pasta_rede = caminho_configurado(cfg, "pasta_rede");
@@ -70,7 +73,8 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
         avisar_acima_do_limite(c, max_bytes);
         totais.somar(c);
         if (compactar) destino_compactado = compactar_pasta(destino_rede_pasta, cfg);
-        resultado.avaliar_destino("Pasta de Rede", c, compactar, destino_compactado);
+        if (resultado.avaliar_destino("Pasta de Rede", c, compactar, destino_compactado))
+            manter_ultimos_backups(compactar ? destino_compactado : c.destino_final, manter);
     }
 
     const std::string local_pasta = caminho_configurado(cfg, "local_pasta");
@@ -83,7 +87,8 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
         avisar_acima_do_limite(c, max_bytes);
         totais.somar(c);
         if (compactar) destino_local_compactado = compactar_pasta(destino_local_pasta, cfg);
-        resultado.avaliar_destino("Pasta Local", c, compactar, destino_local_compactado);
+        if (resultado.avaliar_destino("Pasta Local", c, compactar, destino_local_compactado))
+            manter_ultimos_backups(compactar ? destino_local_compactado : c.destino_final, manter);
     } else {
         log("Backup Local desabilitado. Ignorando.");
     }

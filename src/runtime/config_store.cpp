@@ -68,6 +68,8 @@ Config config_padrao() {
     c["gdrive_credentials"] = juntar_caminho(APPDATA_DIR, "service_account.json");
     c["gdrive_folder_id"] = "";
     c["desenvolvedor"] = "Velkaris";
+    c["manter_backups"] = 0;
+    c["executar_perdido"] = 0;
     return c;
 }
 

@@ -9,7 +9,7 @@ namespace halvora {
 // Keys keep their insertion order, which is the order they are written in.
 using Config = nlohmann::ordered_json;
 
-// The 32 keys with their defaults, in their fixed order.
+// The 34 keys with their defaults, in their fixed order.
 Config config_padrao();
 
 // The settings file merged over the defaults; the defaults alone when the file is missing,

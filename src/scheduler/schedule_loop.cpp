@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "runtime/app_state.h"
 #include "runtime/event_log.h"
+#include "scheduler/missed_slots.h"
 
 #include <array>
 #include <chrono>
@@ -41,8 +42,6 @@ std::string dois_digitos(long long n) {
     return buf;
 }
 
-Data data_de(const std::tm& t) { return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday}; }
-
 // Runs the slot when `agora` lies in the minute that starts at its moment and it has not
 // run on this date yet.
 void tentar_horario(int numero, long long hora, long long minuto, const std::tm& agora,
@@ -62,6 +61,8 @@ void tentar_horario(int numero, long long hora, long long minuto, const std::tm&
 }
 
 }  // namespace
+
+Data data_de(const std::tm& t) { return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday}; }
 
 std::optional<long long> ler_numero_horario(const Config& v) {
     if (v.is_number_integer()) return v.get<long long>();
@@ -84,33 +85,44 @@ bool dia_semana_habilitado(const Config& cfg, const std::tm& agora) {
     return it != cfg.end() && flag_ligada(*it);
 }
 
-void passo_agendamento(const Config& cfg, const std::tm& agora, EstadoAgenda& estado) {
-    if (!dia_semana_habilitado(cfg, agora)) return;
+std::optional<Horarios> ler_horarios(const Config& cfg) {
     std::array<std::optional<long long>, 4> v;
     const std::array<const char*, 4> chaves = {"hora1", "minuto1", "hora2", "minuto2"};
     for (size_t i = 0; i < 4; ++i) {
         const auto it = cfg.find(chaves[i]);
-        if (it == cfg.end() || !(v[i] = ler_numero_horario(*it))) return;
+        if (it == cfg.end() || !(v[i] = ler_numero_horario(*it))) return std::nullopt;
     }
     const auto hora_ok = [](long long h) { return h >= 0 && h <= 23; };
     const auto minuto_ok = [](long long m) { return m >= 0 && m <= 59; };
-    if (!hora_ok(*v[0]) || !minuto_ok(*v[1]) || !hora_ok(*v[2]) || !minuto_ok(*v[3])) return;
+    if (!hora_ok(*v[0]) || !minuto_ok(*v[1]) || !hora_ok(*v[2]) || !minuto_ok(*v[3])) return std::nullopt;
+    return Horarios{*v[0], *v[1], *v[2], *v[3]};
+}
 
-    tentar_horario(1, *v[0], *v[1], agora, estado.ultima_execucao_h1);
+bool segundo_horario_ativo(const Config& cfg) {
     const auto modo = cfg.find("modo_agendamento");
-    if (modo != cfg.end() && modo->is_string() && *modo == "2")
-        tentar_horario(2, *v[2], *v[3], agora, estado.ultima_execucao_h2);
+    return modo != cfg.end() && modo->is_string() && *modo == "2";
+}
+
+void passo_agendamento(const Config& cfg, const std::tm& agora, EstadoAgenda& estado) {
+    if (!dia_semana_habilitado(cfg, agora)) return;
+    const auto h = ler_horarios(cfg);
+    if (!h) return;
+    tentar_horario(1, h->hora1, h->minuto1, agora, estado.ultima_execucao_h1);
+    if (segundo_horario_ativo(cfg)) tentar_horario(2, h->hora2, h->minuto2, agora, estado.ultima_execucao_h2);
 }
 
 void thread_agendamento() {
     EstadoAgenda estado;
+    std::optional<std::time_t> fim_anterior;
     while (rodando.load()) {
         try {
             const Config cfg = carregar_config();
-            passo_agendamento(cfg, plataforma::hora_local(std::time(nullptr)), estado);
+            const std::time_t agora = std::time(nullptr);
+            passo_com_perdidos(cfg, plataforma::hora_local(agora), procurar_perdidos(fim_anterior, agora), estado);
         } catch (...) {
             // A pass never ends the loop.
         }
+        fim_anterior = std::time(nullptr);
         dormir_enquanto_rodando(std::chrono::seconds(PAUSA_SEGUNDOS));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/config_store.h"
 
+#include <compare>
 #include <ctime>
 #include <optional>
 
@@ -16,8 +17,22 @@ bool dia_semana_habilitado(const Config& cfg, const std::tm& agora);
 // A local calendar date, for the per-slot memory.
 struct Data {
     int ano = 0, mes = 0, dia = 0;
-    bool operator==(const Data&) const = default;
+    auto operator<=>(const Data&) const = default;
 };
+
+Data data_de(const std::tm& t);
+
+// The four schedule times, read as whole numbers.
+struct Horarios {
+    long long hora1 = 0, minuto1 = 0, hora2 = 0, minuto2 = 0;
+};
+
+// hora1, minuto1, hora2 and minuto2; nothing when any of them is missing or unreadable, an
+// hour lies outside 0 to 23 or a minute outside 0 to 59 (then neither slot can start).
+std::optional<Horarios> ler_horarios(const Config& cfg);
+
+// Slot 2 takes part only when modo_agendamento is exactly the text "2".
+bool segundo_horario_ativo(const Config& cfg);
 
 // The loop's memory between passes: the date on which each slot last ran.
 struct EstadoAgenda {

@@ -83,7 +83,7 @@ TEST_F(Agendamento, AnHourStoredAsANumberIsShownAsItIsAndSavedAsPaddedText) {
     const Config salvo = arquivo();
     EXPECT_EQ(salvo["hora1"], "08");
     EXPECT_EQ(salvo.begin().key(), "hora1") << "a ordem do arquivo é mantida";
-    EXPECT_EQ(salvo.size(), 32u);
+    EXPECT_EQ(salvo.size(), 34u);
 }
 
 TEST_F(Agendamento, AnUnknownScheduleTypeSelectsNeitherButtonAndIsKeptUntilOneIsPicked) {

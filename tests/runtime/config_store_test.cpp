@@ -28,7 +28,7 @@ TEST(FormatoConfig, PadraoSalvoIgualAoJsonDumpsDoPython) {
     TempHome home;
     salvar_config(config_padrao());
     EXPECT_EQ(ler_arquivo(CONFIG_FILE), substituir(dado("padrao.json"), "@HOME@", home.raiz()));
-    EXPECT_EQ(config_padrao().size(), 32u);
+    EXPECT_EQ(config_padrao().size(), 34u);
 }
 
 TEST(FormatoConfig, RegistroVariadoIgualAoJsonDumpsDoPython) {
@@ -36,7 +36,7 @@ TEST(FormatoConfig, RegistroVariadoIgualAoJsonDumpsDoPython) {
     teste::escrever_arquivo(CONFIG_FILE, dado("registro_variado_entrada.json"));
     Config cfg = carregar_config();
     salvar_config(cfg);
-    // The file's own keys come first, in its order, then the 24 defaults it lacks.
+    // The file's own keys come first, in its order, then the 26 defaults it lacks.
     const std::string salvo = ler_arquivo(CONFIG_FILE);
     const std::string esperado = dado("registro_variado.json");
     ASSERT_GE(salvo.size(), esperado.size());
@@ -73,7 +73,7 @@ TEST(CarregarConfig, ChavesFaltantesVemDepoisNaOrdemDoPadrao) {
     TempHome home;
     escrever_arquivo(CONFIG_FILE, R"({"hora1": 8, "chave_nova": {"a": [1]}, "agendar_tipo": "semanal"})");
     const Config cfg = carregar_config();
-    ASSERT_EQ(cfg.size(), 33u);
+    ASSERT_EQ(cfg.size(), 35u);
     std::vector<std::string> chaves;
     for (const auto& [k, v] : cfg.items()) chaves.push_back(k);
     EXPECT_EQ(chaves[0], "hora1");
@@ -81,7 +81,7 @@ TEST(CarregarConfig, ChavesFaltantesVemDepoisNaOrdemDoPadrao) {
     EXPECT_EQ(chaves[2], "agendar_tipo");
     EXPECT_EQ(chaves[3], "modo_agendamento");
     EXPECT_EQ(chaves[4], "minuto1");
-    EXPECT_EQ(chaves.back(), "desenvolvedor");
+    EXPECT_EQ(chaves.back(), "executar_perdido");
     EXPECT_EQ(cfg["hora1"], 8);  // type kept
     EXPECT_EQ(cfg["chave_nova"], Config::parse(R"({"a": [1]})"));
 

@@ -160,7 +160,7 @@ TEST_F(ArquivosWin, ConfigComCrLfSemQuebraFinalESemTemporarios) {
         EXPECT_EQ(arquivo[i - 1], '\r') << "LF sem CR na posição " << i;
         ++crlf;
     }
-    EXPECT_EQ(crlf, 33u);  // 34 lines: the braces and the 32 keys
+    EXPECT_EQ(crlf, 35u);  // 36 lines: the braces and the 34 keys
     EXPECT_EQ(arquivo.back(), '}');
     EXPECT_NE(arquivo.find("\"local_pasta\": \"D:\\\\Cópias\\\\Área\",\r\n"), std::string::npos);
     EXPECT_EQ(carregar_config(), cfg);
