@@ -47,6 +47,8 @@ std::vector<std::string> TempHome::mensagens_log() const {
     std::istringstream in(ler_arquivo(LOG_FILE));
     std::string linha;
     while (std::getline(in, linha)) {
+        // The date line before a new day's first line ("===== DD/MM/YYYY =====") is no message.
+        if (linha.size() == 22 && linha.rfind("===== ", 0) == 0 && linha.ends_with(" =====")) continue;
         // "[HH:MM:SS] " is 11 characters; continuation lines of a multi-line message have none.
         if (linha.size() >= 11 && linha[0] == '[' && linha[9] == ']') out.push_back(linha.substr(11));
         else out.push_back(linha);

@@ -16,7 +16,7 @@ public:
     const std::string& raiz() const { return raiz_; }
     std::string caminho(const std::string& relativo) const;
 
-    // The log file's messages, without their time stamps.
+    // The log file's messages, without their time stamps and without date lines.
     std::vector<std::string> mensagens_log() const;
 
 private:

@@ -57,7 +57,8 @@ TEST_F(BarraDeMenus, ExecutarAgoraFazOQueOBotaoFaz) {
     menu("Backup")->actions().first()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return vista->toPlainText().contains("] Backup(s) finalizado(s)"); }, 10000));
     EXPECT_TRUE(vista->toPlainText().contains("] Iniciando backup...\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->texto() == "Status: ✅ Ocioso (Backup Concluído)"; }, 5000));
+    // Default settings: no destination on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->texto() == "Status: ⚠️ Ocioso (Nenhum destino ativo)"; }, 5000));
 }
 
 }  // namespace
