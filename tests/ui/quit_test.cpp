@@ -17,25 +17,13 @@ using teste::SessaoX;
 
 const std::string CLASSE = "halvora-backup-agent";
 
-bool icone_da_bandeja(const SessaoX& x, const std::string& id) {
-    const QRect g = x.geometria(id);
-    return g.width() > 0 && g.width() <= 64 && g.height() <= 64;
-}
 bool janela_principal(const SessaoX& x, const std::string& id) { return x.nome(id) == "Halvora Backup Agent"; }
 bool qualquer(const SessaoX&, const std::string&) { return true; }
 
 class Sair : public ::testing::Test {
 protected:
     std::unique_ptr<ProcessoAgente> iniciar(const std::vector<std::string>& args) {
-        return std::make_unique<ProcessoAgente>(
-            args, std::map<std::string, std::string>{{"HOME", home.raiz()},
-                                                     {"XDG_CONFIG_HOME", home.caminho(".config")},
-                                                     {"XDG_DATA_HOME", home.caminho(".local/share")},
-                                                     {"DISPLAY", x.display()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"QT_QPA_PLATFORM", ""},
-                                                     // Without a session bus Qt uses the X11 notification area.
-                                                     {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        return std::make_unique<ProcessoAgente>(args, x.ambiente_agente(home.raiz()));
     }
 
     // Clicks at `ponto` of `alvo` until a popup menu opens; then chooses the item that
@@ -76,7 +64,7 @@ TEST_F(Sair, BandejaReabreAJanelaFechadaETerminaComZeroEmAmbosOsModos) {
             ASSERT_TRUE(janela.has_value()) << agente->erros();
             conhecidas.push_back(*janela);
         }
-        const auto icone = x.esperar_janela(CLASSE, conhecidas, icone_da_bandeja, 20s);
+        const auto icone = x.esperar_janela(CLASSE, conhecidas, SessaoX::icone_da_bandeja, 20s);
         ASSERT_TRUE(icone.has_value()) << agente->erros();
         conhecidas.push_back(*icone);
         if (!silencioso) {
@@ -105,7 +93,7 @@ TEST_F(Sair, PeloMenuArquivoTerminaComZero) {
     auto agente = iniciar({});
     const auto janela = x.esperar_janela(CLASSE, {}, janela_principal, 20s);
     ASSERT_TRUE(janela.has_value()) << agente->erros();
-    const auto icone = x.esperar_janela(CLASSE, {*janela}, icone_da_bandeja, 20s);
+    const auto icone = x.esperar_janela(CLASSE, {*janela}, SessaoX::icone_da_bandeja, 20s);
     ASSERT_TRUE(icone.has_value());
     const size_t linhas = home.mensagens_log().size();
 

@@ -89,6 +89,21 @@ SessaoX::~SessaoX() {
     encerrar(pid_xvfb_);
 }
 
+std::map<std::string, std::string> SessaoX::ambiente_agente(const std::string& home) const {
+    return {{"HOME", home},
+            {"XDG_CONFIG_HOME", home + "/.config"},
+            {"XDG_DATA_HOME", home + "/.local/share"},
+            {"DISPLAY", display_},
+            {"WAYLAND_DISPLAY", ""},
+            {"QT_QPA_PLATFORM", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""}};
+}
+
+bool SessaoX::icone_da_bandeja(const SessaoX& x, const std::string& janela) {
+    const QRect g = x.geometria(janela);
+    return g.width() > 0 && g.width() <= 64 && g.height() <= 64;
+}
+
 std::string SessaoX::xdotool(const std::string& argumentos) const {
     const std::string comando = "DISPLAY=" + display_ + " xdotool " + argumentos + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);

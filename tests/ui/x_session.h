@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ public:
 
     const std::string& display() const { return display_; }
 
+    // The real agent's environment on this display, with its home folder at `home`. Without a
+    // session bus Qt uses the X11 notification area.
+    std::map<std::string, std::string> ambiente_agente(const std::string& home) const;
+
     // xdotool on this display; its standard output.
     std::string xdotool(const std::string& argumentos) const;
     // Visible windows whose WM_CLASS matches `classe`.
@@ -31,6 +36,9 @@ public:
     std::optional<std::string> esperar_janela(const std::string& classe, const std::vector<std::string>& conhecidas,
                                               bool (*aceitar)(const SessaoX&, const std::string&),
                                               std::chrono::milliseconds limite) const;
+
+    // The tray icon: a visible window no larger than 64 × 64.
+    static bool icone_da_bandeja(const SessaoX& x, const std::string& janela);
 
 private:
     int pid_xvfb_ = -1;
