@@ -18,29 +18,17 @@ using namespace std::chrono_literals;
 using teste::ProcessoAgente;
 using teste::SessaoX;
 
-const std::string CLASSE = "halvora-backup-agent";
-
-bool icone_da_bandeja(const SessaoX& x, const std::string& id) {
-    const QRect g = x.geometria(id);
-    return g.width() > 0 && g.width() <= 64 && g.height() <= 64;
-}
+const std::string& CLASSE = teste::CLASSE_AGENTE;
 
 class SegundoInicio : public ::testing::Test {
 protected:
     std::unique_ptr<ProcessoAgente> iniciar(const std::vector<std::string>& args) {
-        return std::make_unique<ProcessoAgente>(
-            args, std::map<std::string, std::string>{{"HOME", home.raiz()},
-                                                     {"XDG_CONFIG_HOME", home.caminho(".config")},
-                                                     {"XDG_DATA_HOME", home.caminho(".local/share")},
-                                                     {"DISPLAY", x.display()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"QT_QPA_PLATFORM", ""},
-                                                     {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        return std::make_unique<ProcessoAgente>(args, teste::ambiente_do_agente(x, home.raiz()));
     }
 
     std::optional<std::string> janela_principal() const {
         for (const std::string& id : x.janelas(CLASSE))
-            if (x.nome(id) == "Halvora Backup Agent") return id;
+            if (teste::janela_principal(x, id)) return id;
         return std::nullopt;
     }
     bool janela_principal_visivel() const { return janela_principal().has_value(); }
@@ -53,7 +41,7 @@ TEST_F(SegundoInicio, AgenteEmExecucaoMostraSuaJanelaEmAmbosOsModos) {
     for (const bool silencioso : {false, true}) {
         SCOPED_TRACE(silencioso ? "--silent" : "janela");
         auto agente = iniciar(silencioso ? std::vector<std::string>{"--silent"} : std::vector<std::string>{});
-        ASSERT_TRUE(x.esperar_janela(CLASSE, {}, icone_da_bandeja, 20s).has_value()) << agente->erros();
+        ASSERT_TRUE(x.esperar_janela(CLASSE, {}, teste::icone_da_bandeja, 20s).has_value()) << agente->erros();
         if (!silencioso) {
             ASSERT_TRUE(teste::aguardar([&] { return janela_principal_visivel(); }, 20s));
             // Closing only hides it.
