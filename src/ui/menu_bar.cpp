@@ -37,6 +37,7 @@ void construir_menu(QMainWindow& janela_principal) {
     entrada(configuracoes, "Configurar Local", abrir_config_local);
     entrada(configuracoes, "Configurar Tamanho Máximo de Arquivo", abrir_config_tamanho);
     entrada(configuracoes, "Configurar Google Drive", abrir_config_google_drive);
+    entrada(configuracoes, "Configurar Retenção e Backups Perdidos", abrir_config_retencao);
 
     QMenu* ajuda = barra->addMenu(QStringLiteral("Ajuda"));
     entrada(ajuda, "Sobre", sobre);

@@ -2,6 +2,7 @@
 #include "ui/status_label.h"
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -30,7 +31,8 @@ TEST_F(BarraDeMenus, QuatroMenusComAsEntradasEmOrdemEUmSoSeparador) {
         {"Arquivo", {"Sair"}},
         {"Backup", {"Executar Agora", "---", "Agendar Horários", "Tipos de Arquivo", "Configurar Compactação"}},
         {"Configurações",
-         {"Configurar Rede", "Configurar Local", "Configurar Tamanho Máximo de Arquivo", "Configurar Google Drive"}},
+         {"Configurar Rede", "Configurar Local", "Configurar Tamanho Máximo de Arquivo", "Configurar Google Drive",
+          "Configurar Retenção e Backups Perdidos"}},
         {"Ajuda", {"Sobre"}},
     };
     for (const auto& [titulo, entradas] : esperado) {
@@ -59,6 +61,18 @@ TEST_F(BarraDeMenus, ExecutarAgoraFazOQueOBotaoFaz) {
     EXPECT_TRUE(vista->toPlainText().contains("] Iniciando backup...\n"));
     // Default settings: no destination on.
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->texto() == "Status: ⚠️ Ocioso (Nenhum destino ativo)"; }, 5000));
+}
+
+TEST_F(BarraDeMenus, TheLastSettingsEntryOpensTheRetentionDialogOverTheWindow) {
+    janela_->show();
+    menu("Configurações")->actions().last()->trigger();
+    QWidget* dialogo = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Retenção e Backups Perdidos") dialogo = w;
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->parentWidget(), janela_);
+    EXPECT_TRUE(dialogo->isModal());
+    dialogo->close();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ void abrir_config_rede();
 void abrir_config_local();
 void abrir_config_tamanho();
 void abrir_config_google_drive();
+void abrir_config_retencao();
 void sobre();
 
 }  // namespace halvora::ui

@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QProxyStyle>
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 namespace halvora::ui {
 
 namespace {
@@ -98,6 +102,23 @@ QLineEdit* entrada(const QString& texto, int largura, bool mascarada, QWidget* p
         e->setStyle(estilo_senha());
     }
     return e;
+}
+
+std::optional<long long> ler_inteiro(const QString& texto, long long minimo, long long maximo) {
+    const std::string s = texto.trimmed().toStdString();
+    std::string_view digitos = s;
+    bool negativo = false;
+    if (!digitos.empty() && (digitos.front() == '+' || digitos.front() == '-')) {
+        negativo = digitos.front() == '-';
+        digitos.remove_prefix(1);
+    }
+    if (digitos.empty() || !std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    long long n = 0;
+    const auto [fim, erro] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), n);
+    if (erro != std::errc() || fim != digitos.data() + digitos.size()) return std::nullopt;
+    if (negativo || n < minimo || n > maximo) return std::nullopt;
+    return n;
 }
 
 QString texto_do_valor(const Config& cfg, const char* chave) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace halvora::ui {
 
 // The height of the theme's buttons, which the status label keeps as well.
@@ -52,6 +54,10 @@ inline Config valor_de(const Config& cfg, const char* chave) {
 
 // A setting shown as text: strings as they are, null as empty, anything else as JSON.
 QString texto_do_valor(const Config& cfg, const char* chave);
+
+// A whole number typed in an entry, from `minimo` to `maximo`: ASCII digits with an optional
+// "+", blanks around allowed; nothing for anything else ("-0" included).
+std::optional<long long> ler_inteiro(const QString& texto, long long minimo, long long maximo);
 
 // A QString stored as a UTF-8 JSON string.
 inline Config valor_texto(const QString& s) { return s.toStdString(); }
