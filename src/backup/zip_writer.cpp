@@ -202,6 +202,7 @@ void EscritorZip::gravar_pedaco(PedacoDeflate p) {
 }
 
 void EscritorZip::falha_de_gravacao(const std::error_code& ec) {
+    escrita_falhou_ = true;
     const std::string texto_falha = texto(caminho_) + ": erro de gravação: " + ec.message();
     if (!falha_) falha_ = texto_falha;
     throw std::runtime_error(texto_falha);
@@ -236,6 +237,9 @@ void EscritorZip::fechar(bool completo) {
 
 // The central directory after the last whole entry, cutting off a part-written one.
 void EscritorZip::finalizar(bool completo) {
+    // A destination that refused a write (full, gone) gets no archive at all: what made it
+    // refuse may well refuse the central directory too, half-written.
+    if (escrita_falhou_) throw std::runtime_error(*falha_);
     const bool cortar = posicao_ != fim_das_inteiras_;
     if (cortar) {
         posicionar(fim_das_inteiras_);

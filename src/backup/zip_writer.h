@@ -63,6 +63,7 @@ private:
     std::string diretorio_;
     std::uint64_t inteiras_ = 0;
     std::optional<std::string> falha_;
+    bool escrita_falhou_ = false;
     std::unique_ptr<DeflateParalelo> deflate_;
     bool fechado_ = false;
 };

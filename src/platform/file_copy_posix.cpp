@@ -81,7 +81,6 @@ bool copiar_conteudo(int in, int out) {
     return copiar_por_leitura(in, out);
 }
 
-// A link where a folder is wanted gives ELOOP (O_NOFOLLOW), as the header promises.
 [[noreturn]] void falhar(int erro, const std::filesystem::path& onde) {
     throw std::system_error(erro, std::generic_category(), onde.string());
 }
@@ -126,7 +125,13 @@ PastaDestino PastaDestino::subpasta(const std::filesystem::path& relativa) const
         const std::filesystem::path onde = atual->caminho / parte;
         if (::mkdirat(atual->fd.get(), parte.c_str(), 0700) != 0 && errno != EEXIST) falhar(errno, onde);
         Descritor fd(::openat(atual->fd.get(), parte.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0) falhar(errno, onde);
+        if (fd.get() < 0) {
+            // Linux answers ENOTDIR for a link under O_DIRECTORY; say it is a link.
+            const int erro = errno;
+            struct stat st {};
+            const bool link = ::fstatat(atual->fd.get(), parte.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            falhar(link ? ELOOP : erro, onde);
+        }
         // An older folder of ours (made before copies were private) is closed up too.
         struct stat st {};
         if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
