@@ -1,5 +1,6 @@
 #include "backup/backup_run.h"
 
+#include "backup/backup_folders.h"
 #include "backup/collection.h"
 #include "backup/compaction.h"
 #include "backup/file_types.h"
@@ -56,8 +57,12 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
                     ResultadoExecucao& resultado) {
     Totais totais;
     std::string destino_rede_pasta, destino_compactado, destino_local_pasta, destino_local_compactado;
+    // A complete archive whose run folder could not be fully removed: the folder is then
+    // partly gone, so the archive is what goes to the Drive.
+    std::string rede_zip_completo, local_zip_completo;
     const bool compactar = flag_ligada(cfg.value("compactar_ativo", Config(0)));
     const long long manter = manter_backups(cfg);
+    const std::vector<std::string> pastas_backup = pastas_de_backup_ativas(cfg);
 
     avisar_pastas_de_origem_ausentes();
     const std::string pasta_rede = caminho_configurado(cfg, "pasta_rede");
@@ -67,12 +72,12 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
         log("Backup de Rede desabilitado ou falha na conexão. Ignorando.");
     } else {
         log("Iniciando cópia para a Pasta de Rede...");
-        const ContagemCopia c = copiar_arquivos(pasta_rede, extensoes, max_bytes);
+        const ContagemCopia c = copiar_arquivos(pasta_rede, extensoes, max_bytes, pastas_backup);
         destino_rede_pasta = c.destino_final;
         log("Rede finalizada | " + contagem(c));
         avisar_acima_do_limite(c, max_bytes);
         totais.somar(c);
-        if (compactar) destino_compactado = compactar_pasta(destino_rede_pasta, cfg);
+        if (compactar) destino_compactado = compactar_pasta(destino_rede_pasta, cfg, &rede_zip_completo);
         if (resultado.avaliar_destino("Pasta de Rede", c, compactar, destino_compactado))
             manter_ultimos_backups(compactar ? destino_compactado : c.destino_final, manter);
     }
@@ -81,12 +86,12 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
     if (igual_a_um(cfg.at("local_ativo")) && !local_pasta.empty()) {
         resultado.destino_ativo();
         log("Iniciando cópia para a Pasta Local: " + local_pasta + "...");
-        const ContagemCopia c = copiar_arquivos(local_pasta, extensoes, max_bytes);
+        const ContagemCopia c = copiar_arquivos(local_pasta, extensoes, max_bytes, pastas_backup);
         destino_local_pasta = c.destino_final;
         log("Local finalizado | " + contagem(c));
         avisar_acima_do_limite(c, max_bytes);
         totais.somar(c);
-        if (compactar) destino_local_compactado = compactar_pasta(destino_local_pasta, cfg);
+        if (compactar) destino_local_compactado = compactar_pasta(destino_local_pasta, cfg, &local_zip_completo);
         if (resultado.avaliar_destino("Pasta Local", c, compactar, destino_local_compactado))
             manter_ultimos_backups(compactar ? destino_local_compactado : c.destino_final, manter);
     } else {
@@ -95,7 +100,9 @@ void secao_guardada(const Config& cfg, const std::vector<std::string>& extensoes
 
     std::string destino_upload = !destino_compactado.empty()         ? destino_compactado
                                  : !destino_local_compactado.empty() ? destino_local_compactado
+                                 : !rede_zip_completo.empty()        ? rede_zip_completo
                                  : !destino_rede_pasta.empty()       ? destino_rede_pasta
+                                 : !local_zip_completo.empty()       ? local_zip_completo
                                                                      : destino_local_pasta;
     if (flag_ligada(cfg.value("gdrive_ativo", Config(0)))) {
         if (!destino_upload.empty()) {

@@ -1,5 +1,6 @@
 #include "backup/collection.h"
 
+#include "backup/backup_folders.h"
 #include "backup/folder_walk.h"
 #include "backup/source_clash.h"
 #include "platform/environment.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,11 +19,6 @@ namespace halvora {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string nome_computador() {
-    const auto nome = plataforma::variavel("COMPUTERNAME");
-    return nome && !nome->empty() ? *nome : "PC";
-}
 
 std::string carimbo_agora() {
     const std::tm agora = plataforma::hora_local(std::time(nullptr));
@@ -54,28 +51,43 @@ fs::path canonico(const fs::path& p) {
     return ec ? p : c;
 }
 
-void criar_pasta_da_execucao(const fs::path& pasta, const std::string& texto_pasta) {
+// The root as configured (links there are the user's choice); below it, BACKUP_<computer>
+// and the run folder are taken only as real folders, so a link planted there by someone who
+// can write to a shared root never leads the copies elsewhere.
+plataforma::PastaDestino criar_pasta_da_execucao(const fs::path& raiz, const fs::path& abaixo,
+                                                 const std::string& texto_pasta) {
     std::error_code ec;
-    fs::create_directories(pasta, ec);
-    if (!ec && !fs::is_directory(pasta, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) throw std::runtime_error("não foi possível criar a pasta " + texto_pasta + ": " + ec.message());
+    try {
+        fs::create_directories(raiz, ec);
+        if (!ec) return plataforma::PastaDestino::raiz(raiz).subpasta(abaixo);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
+    const std::string motivo = ec == std::errc::too_many_symbolic_link_levels
+                                   ? std::string("há um link no lugar de uma pasta, e links nunca são seguidos no destino")
+                                   : ec.message();
+    throw std::runtime_error("não foi possível criar a pasta " + texto_pasta + ": " + motivo);
 }
 
 }  // namespace
 
 ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector<std::string>& extensoes,
-                              long long max_bytes) {
+                              long long max_bytes, const std::vector<std::string>& outras_pastas_backup) {
     ContagemCopia c;
-    const std::string pasta_computador = juntar_caminho(destino_base, "BACKUP_" + nome_computador());
-    c.destino_final = juntar_caminho(pasta_computador, carimbo_agora());
-    const fs::path destino = caminho(c.destino_final);
-    criar_pasta_da_execucao(destino, c.destino_final);
+    const std::string pasta_computador = pasta_do_computador(destino_base);
+    const std::string carimbo = carimbo_agora();
+    c.destino_final = juntar_caminho(pasta_computador, carimbo);
+    const plataforma::PastaDestino pasta_execucao =
+        criar_pasta_da_execucao(caminho(destino_base), caminho("BACKUP_" + nome_computador()) / carimbo, c.destino_final);
 
-    // With the destination root inside a source folder, earlier run folders and archives, and
-    // the run folder being filled, would be copied again (the last one without end).
-    const fs::path excluida = canonico(caminho(pasta_computador));
+    // With a destination root inside a source folder, earlier run folders and archives, and
+    // the run folder being filled, would be copied again (the last one without end); those of
+    // the other destinations would be copied into this one, and back again at the next run.
+    std::vector<fs::path> excluidas{canonico(caminho(pasta_computador))};
+    for (const std::string& outra : outras_pastas_backup) excluidas.push_back(canonico(caminho(outra)));
 
-    fs::path pasta_criada;
+    std::optional<plataforma::PastaDestino> pasta_criada;
+    fs::path relativa_criada;
     CopiasDeDocuments de_documents;
     bool em_documents = true;
     const AoArquivo copiar = [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
@@ -91,29 +103,30 @@ ContagemCopia copiar_arquivos(const std::string& destino_base, const std::vector
             if (!ec) ++c.acima_do_limite;
             return;
         }
-        const fs::path alvo = relativa.empty() ? destino : destino / relativa;
-        if (alvo != pasta_criada) {
-            fs::create_directories(alvo, ec);
-            if (ec) {
+        if (!pasta_criada || relativa != relativa_criada) {
+            try {
+                pasta_criada = pasta_execucao.subpasta(relativa);
+                relativa_criada = relativa;
+            } catch (const std::system_error&) {
+                pasta_criada.reset();
                 ++c.erros;
                 return;
             }
-            pasta_criada = alvo;
         }
-        if (!em_documents && !de_documents.abrir_espaco(alvo / nome)) {
+        if (!em_documents && !de_documents.abrir_espaco(pasta_criada->caminho() / nome)) {
             ++c.erros;
             return;
         }
-        if (plataforma::copiar_arquivo(arquivo.path(), alvo / nome)) {
+        if (pasta_criada->copiar(arquivo.path(), nome)) {
             ++c.copiados;
-            if (em_documents) de_documents.registrar(alvo / nome);
+            if (em_documents) de_documents.registrar(pasta_criada->caminho() / nome);
         } else {
             ++c.erros;
         }
     };
     // PASTAS_PADRAO is Documents, then Desktop.
     for (const std::string& fonte : PASTAS_PADRAO) {
-        percorrer_pasta(canonico(caminho(fonte)), excluida, copiar);
+        percorrer_pasta(canonico(caminho(fonte)), excluidas, copiar);
         em_documents = false;
     }
     return c;

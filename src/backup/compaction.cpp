@@ -3,7 +3,9 @@
 #include "backup/folder_walk.h"
 #include "backup/megabytes.h"
 #include "backup/zip_writer.h"
+#include "platform/file_copy.h"
 #include "runtime/event_log.h"
+#include "runtime/log_text.h"
 #include "runtime/utf8_path.h"
 
 #include <stdexcept>
@@ -28,17 +30,24 @@ std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     std::uint64_t total = 0;
     std::string falha;
     try {
-        percorrer_pasta(pasta, {}, [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
+        const auto adicionar = [&](const fs::path& relativa, const fs::directory_entry& arquivo) {
+            // A link or anything else that is not a regular file (one planted in a shared
+            // destination, say) is left out and told, never followed.
+            if (!plataforma::arquivo_comum_sem_link(arquivo.path())) {
+                log("Ignorado na compactação (não é um arquivo comum): " + texto_externo(texto(arquivo.path())));
+                return;
+            }
             std::string nome = raiz;
             for (const fs::path& parte : relativa) nome.append("/").append(texto(parte));
             nome.append("/").append(texto(arquivo.path().filename()));
             total += zip.adicionar(arquivo.path(), nome);
-        });
+        };
+        percorrer_pasta(pasta, {}, adicionar, Percurso::destino);
     } catch (const std::exception& e) {
         falha = e.what();
     }
     // Throws the failure of a file added before the one that stopped the walk, if any.
-    zip.fechar();
+    zip.fechar(falha.empty());
     if (!falha.empty()) throw std::runtime_error(falha);
     return total;
 }
@@ -62,7 +71,7 @@ void remover_pasta(const fs::path& pasta) {
 
 }  // namespace
 
-std::string compactar_pasta(const std::string& caminho_pasta, const Config& cfg) {
+std::string compactar_pasta(const std::string& caminho_pasta, const Config& cfg, std::string* arquivo_completo) {
     const auto ativo = cfg.find("compactar_ativo");
     if (ativo == cfg.end() || !flag_ligada(*ativo)) return {};
 
@@ -76,11 +85,13 @@ std::string compactar_pasta(const std::string& caminho_pasta, const Config& cfg)
         const std::uint64_t total = gravar_zip(pasta, arquivo_zip);
         log("Compactação concluída: " + caminho_zip + " | Tamanho Original: " + megabytes_com_duas_casas(total) +
             " MB");
+        if (arquivo_completo) *arquivo_completo = caminho_zip;
         remover_pasta(pasta);
         log("Pasta original excluída: " + caminho_pasta);
         return caminho_zip;
     } catch (const std::exception& e) {
-        log(std::string("ERRO durante a compactação: ") + e.what());
+        // The text names files of the run folder, which may come from anywhere.
+        log("ERRO durante a compactação: " + texto_externo(e.what()));
         return {};
     }
 }

@@ -1,14 +1,13 @@
 #include "backup/parallel_deflate.h"
 
+#include "platform/destination_file.h"
 #include "runtime/utf8_path.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -88,21 +87,17 @@ std::size_t custo(std::size_t entrada, std::uint64_t indice) {
 // was queued with: the archive must never claim a size or a CRC that its data does not have.
 void ler_pedaco(const std::filesystem::path& caminho, std::uint64_t inicio, std::size_t n, bool ultimo,
                 unsigned char* destino) {
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    in.open(caminho, std::ios::binary);
-    if (!in) {
-        const int erro = errno;
-        falhar(caminho, "não foi possível abrir o arquivo" +
-                            (erro ? ": " + std::generic_category().message(erro) : std::string()));
-    }
-    if (inicio > 0 && !in.seekg(static_cast<std::streamoff>(inicio))) falhar(caminho, "erro de leitura");
-    in.read(reinterpret_cast<char*>(destino), static_cast<std::streamsize>(n));
-    const bool curto = static_cast<std::size_t>(in.gcount()) != n;
-    if (in.bad()) falhar(caminho, "erro de leitura");
-    const bool sobrou = !curto && ultimo && in.get() != std::ifstream::traits_type::eof();
-    if (in.bad()) falhar(caminho, "erro de leitura");
+    // Never through a link at the name: the run folder may lie in a shared destination.
+    std::error_code ec;
+    plataforma::ArquivoLido in(caminho, ec);
+    if (ec == std::errc::invalid_argument || ec == std::errc::too_many_symbolic_link_levels)
+        falhar(caminho, "não é um arquivo comum");
+    if (ec) falhar(caminho, "não foi possível abrir o arquivo: " + ec.message());
+    const bool curto = in.ler(inicio, destino, n, ec) != n;
+    if (ec) falhar(caminho, "erro de leitura");
+    unsigned char depois;
+    const bool sobrou = !curto && ultimo && in.ler(inicio + n, &depois, 1, ec) != 0;
+    if (ec) falhar(caminho, "erro de leitura");
     if (curto || sobrou) falhar(caminho, "o arquivo mudou de tamanho durante a compactação");
 }
 

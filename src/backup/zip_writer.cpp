@@ -3,11 +3,11 @@
 #include "backup/cp437.h"
 #include "backup/zip_records.h"
 #include "platform/environment.h"
+#include "platform/file_copy.h"
 #include "runtime/utf8_path.h"
 #include "runtime/utf8_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
@@ -98,11 +98,10 @@ EscritorZip::EscritorZip(const fs::path& arquivo) : caminho_(arquivo) {
     temporario_ += ".";
     temporario_ += std::to_string(plataforma::id_processo());
     temporario_ += ".tmp";
-    errno = 0;
-    saida_.open(temporario_, std::ios::binary | std::ios::trunc);
-    if (!saida_) {
-        const int erro = errno;
-        falhar(arquivo, erro ? std::generic_category().message(erro) : "não foi possível criar o arquivo");
+    try {
+        saida_ = std::make_unique<plataforma::ArquivoNovo>(temporario_);
+    } catch (const std::system_error& e) {
+        falhar(arquivo, e.code().message());
     }
 }
 
@@ -112,17 +111,19 @@ EscritorZip::~EscritorZip() {
 
 void EscritorZip::descartar() noexcept {
     deflate_.reset();
-    saida_.close();
+    saida_.reset();
     std::error_code ec;
     fs::remove(temporario_, ec);
 }
 
 std::uint64_t EscritorZip::adicionar(const fs::path& arquivo, const std::string& nome) {
     if (falha_) throw std::runtime_error(*falha_);
+    // Nothing at a file's name is followed: a link planted in a shared destination could
+    // otherwise bring someone else's file into the archive.
+    if (!plataforma::arquivo_comum_sem_link(arquivo)) falhar(arquivo, "não é um arquivo comum");
     std::error_code ec;
-    const fs::file_status status = fs::status(arquivo, ec);
+    const fs::file_status status = fs::symlink_status(arquivo, ec);
     if (ec) falhar(arquivo, ec.message());
-    if (!fs::is_regular_file(status)) falhar(arquivo, "não é um arquivo comum");
     const fs::file_time_type modificacao = fs::last_write_time(arquivo, ec);
     if (ec) falhar(arquivo, ec.message());
     const std::uint64_t tamanho = fs::file_size(arquivo, ec);
@@ -195,10 +196,10 @@ void EscritorZip::gravar_pedaco(PedacoDeflate p) {
     }
     if (e.reescrever) {
         const std::string local = registro_local(c);
-        saida_.seekp(static_cast<std::streamoff>(e.deslocamento));
+        posicionar(e.deslocamento);
         gravar(local.data(), local.size());
         posicao_ = e.deslocamento + c.comprimido + local.size();
-        saida_.seekp(static_cast<std::streamoff>(posicao_));
+        posicionar(posicao_);
     }
     diretorio_ += registro_central(c, e.atributos, e.deslocamento);
     ++inteiras_;
@@ -206,20 +207,23 @@ void EscritorZip::gravar_pedaco(PedacoDeflate p) {
     na_fila_.pop_front();
 }
 
+void EscritorZip::falha_de_gravacao(const std::error_code& ec) {
+    escrita_falhou_ = true;
+    const std::string texto_falha = texto(caminho_) + ": erro de gravação: " + ec.message();
+    if (!falha_) falha_ = texto_falha;
+    throw std::runtime_error(texto_falha);
+}
+
 void EscritorZip::gravar(const void* dados, std::size_t n) {
-    errno = 0;
-    saida_.write(static_cast<const char*>(dados), static_cast<std::streamsize>(n));
-    if (!saida_) {
-        const int erro = errno;
-        const std::string texto_falha =
-            texto(caminho_) + ": erro de gravação" + (erro ? ": " + std::generic_category().message(erro) : "");
-        if (!falha_) falha_ = texto_falha;
-        throw std::runtime_error(texto_falha);
-    }
+    if (const std::error_code ec = saida_->gravar(dados, n)) falha_de_gravacao(ec);
     posicao_ += n;
 }
 
-void EscritorZip::fechar() {
+void EscritorZip::posicionar(std::uint64_t posicao) {
+    if (const std::error_code ec = saida_->posicionar(posicao)) falha_de_gravacao(ec);
+}
+
+void EscritorZip::fechar(bool completo) {
     try {
         while (deflate_ && !falha_ && !deflate_->vazio()) receber(true);
     } catch (const std::exception&) {
@@ -227,7 +231,7 @@ void EscritorZip::fechar() {
     }
     deflate_.reset();
     try {
-        finalizar();
+        finalizar(completo && !falha_);
     } catch (const std::exception& e) {
         descartar();
         fechado_ = true;
@@ -238,21 +242,35 @@ void EscritorZip::fechar() {
 }
 
 // The central directory after the last whole entry, cutting off a part-written one.
-void EscritorZip::finalizar() {
-    saida_.clear();
+void EscritorZip::finalizar(bool completo) {
+    // A destination that refused a write (full, gone) gets no archive at all: what made it
+    // refuse may well refuse the central directory too, half-written.
+    if (escrita_falhou_) throw std::runtime_error(*falha_);
     const bool cortar = posicao_ != fim_das_inteiras_;
     if (cortar) {
-        saida_.seekp(static_cast<std::streamoff>(fim_das_inteiras_));
+        posicionar(fim_das_inteiras_);
         posicao_ = fim_das_inteiras_;
     }
     const std::string fim = fim_do_diretorio(inteiras_, diretorio_.size(), fim_das_inteiras_);
     gravar(diretorio_.data(), diretorio_.size());
     gravar(fim.data(), fim.size());
-    saida_.close();
-    if (!saida_) falhar(caminho_, "erro de gravação");
+    if (cortar) {
+        if (const std::error_code ec = saida_->cortar(posicao_)) falha_de_gravacao(ec);
+    }
+    if (const std::error_code ec = saida_->fechar()) falha_de_gravacao(ec);
+    saida_.reset();
     std::error_code ec;
-    if (cortar) fs::resize_file(temporario_, posicao_, ec);
-    if (!ec) fs::rename(temporario_, caminho_, ec);
+    if (completo) {
+        fs::rename(temporario_, caminho_, ec);
+    } else {
+        // A partial archive never takes the place of one already there: two agents on one
+        // share, one of whose compactions failed, must leave the complete archive.
+        try {
+            if (!plataforma::renomear_sem_substituir(temporario_, caminho_)) fs::remove(temporario_, ec);
+        } catch (const std::system_error& e) {
+            ec = e.code();
+        }
+    }
     if (ec) falhar(caminho_, ec.message());
 }
 

@@ -4,11 +4,11 @@
 // Files are compressed on every core while they are being added; the entries go to disk in
 // the order they were added, as soon as each one is ready.
 #include "backup/parallel_deflate.h"
+#include "platform/destination_file.h"
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +17,9 @@ namespace halvora {
 
 class EscritorZip {
 public:
-    // Starts a temporary file beside `arquivo`; the archive takes its place (replacing any
-    // file there) only in fechar(). Throws std::runtime_error when it cannot be created.
+    // Starts a temporary file beside `arquivo`, for the owner only and never through a link
+    // at its name; the archive takes its place (replacing any file there) only in fechar().
+    // Throws std::runtime_error when it cannot be created.
     explicit EscritorZip(const std::filesystem::path& arquivo);
     // An archive never closed is dropped and leaves the disk as it was.
     ~EscritorZip();
@@ -36,20 +37,25 @@ public:
     // Writes every entry still queued, up to the first that fails, then the central directory,
     // and puts the archive in place: after a failure it holds the entries before the failing
     // one. Then throws that entry's failure, if any. Throws std::runtime_error, leaving no
-    // archive, when the archive itself cannot be written or put in place.
-    void fechar();
+    // archive, when the archive itself cannot be written or put in place. An archive that is
+    // not complete (an entry failed, or the caller stopped adding for a failure of its own:
+    // `completo` false) never replaces a file already at its path, another agent's complete
+    // archive say; it is dropped instead.
+    void fechar(bool completo = true);
 
 private:
     struct Entrada;
     void receber(bool esperar);
     void gravar_pedaco(PedacoDeflate p);
     void gravar(const void* dados, std::size_t n);
-    void finalizar();
+    void posicionar(std::uint64_t posicao);
+    [[noreturn]] void falha_de_gravacao(const std::error_code& ec);
+    void finalizar(bool completo);
     void descartar() noexcept;
 
     std::filesystem::path caminho_;
     std::filesystem::path temporario_;
-    std::ofstream saida_;
+    std::unique_ptr<plataforma::ArquivoNovo> saida_;
     std::uint64_t posicao_ = 0;
     // End of the last whole entry: where the central directory goes.
     std::uint64_t fim_das_inteiras_ = 0;
@@ -57,6 +63,7 @@ private:
     std::string diretorio_;
     std::uint64_t inteiras_ = 0;
     std::optional<std::string> falha_;
+    bool escrita_falhou_ = false;
     std::unique_ptr<DeflateParalelo> deflate_;
     bool fechado_ = false;
 };

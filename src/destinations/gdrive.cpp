@@ -2,8 +2,10 @@
 
 #include "backup/folder_walk.h"
 #include "destinations/drive_service.h"
+#include "platform/file_copy.h"
 #include "runtime/app_state.h"
 #include "runtime/event_log.h"
+#include "runtime/log_text.h"
 #include "runtime/utf8_path.h"
 
 #include <algorithm>
@@ -135,17 +137,23 @@ bool enviar_pasta_para_gdrive(const std::string& caminho_local, const Config& cf
         log("Não foi possível criar subpasta de backup no Drive.");
         return false;
     }
-    // The Drive copy is flat: every file of the tree lands in the one new sub-folder.
+    // The Drive copy is flat: every file of the tree lands in the one new sub-folder. Only
+    // regular files go: a link planted in a shared destination is never followed.
     bool todos_enviados = true;
-    percorrer_pasta(caminho(caminho_local), {}, [&](const fs::path&, const fs::directory_entry& arquivo) {
+    const auto enviar = [&](const fs::path&, const fs::directory_entry& arquivo) {
         const std::string caminho_arquivo = texto(arquivo.path());
+        if (!plataforma::arquivo_comum_sem_link(arquivo.path())) {
+            log("Ignorado no envio ao Drive (não é um arquivo comum): " + texto_externo(caminho_arquivo));
+            return;
+        }
         try {
             service->enviar_arquivo(caminho_arquivo, texto(arquivo.path().filename()), *subpasta);
         } catch (const std::exception& e) {
-            log("Erro ao enviar arquivo '" + caminho_arquivo + "' para o Drive: " + e.what());
+            log("Erro ao enviar arquivo '" + texto_externo(caminho_arquivo) + "' para o Drive: " + e.what());
             todos_enviados = false;
         }
-    });
+    };
+    percorrer_pasta(caminho(caminho_local), {}, enviar, Percurso::destino);
     log(CONCLUIDO);
     return todos_enviados;
 }

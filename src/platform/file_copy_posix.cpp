@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <system_error>
+#include <utility>
 #include <vector>
 #ifdef __linux__
 #include <sys/sendfile.h>
@@ -21,6 +23,7 @@ public:
     }
     Descritor(const Descritor&) = delete;
     Descritor& operator=(const Descritor&) = delete;
+    Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
     int get() const { return fd_; }
     // Closes now, so that a failing close (a full network share) is seen.
     bool fechar() {
@@ -78,32 +81,95 @@ bool copiar_conteudo(int in, int out) {
     return copiar_por_leitura(in, out);
 }
 
-int abrir_destino(const char* destino) {
-    constexpr int FLAGS = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    int fd = ::open(destino, FLAGS, 0600);
-    // A read-only copy from an earlier pass (the same path in both source folders).
-    if (fd < 0 && (errno == EACCES || errno == EPERM) && ::unlink(destino) == 0) fd = ::open(destino, FLAGS, 0600);
-    return fd;
+[[noreturn]] void falhar(int erro, const std::filesystem::path& onde) {
+    throw std::system_error(erro, std::generic_category(), onde.string());
+}
+
+// A new file at `nome`, never one reached through a link: whatever is at the name goes first,
+// and O_EXCL refuses anything put there again meanwhile.
+int criar_destino(int pasta, const char* nome) {
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        if (::unlinkat(pasta, nome, 0) != 0 && errno != ENOENT) return -1;
+        const int fd = ::openat(pasta, nome, FLAGS, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
 
-bool copiar_arquivo(const std::filesystem::path& origem, const std::filesystem::path& destino) {
+struct PastaDestino::Estado {
+    Descritor fd;
+    std::filesystem::path caminho;
+};
+
+PastaDestino::PastaDestino(std::unique_ptr<Estado> e) : estado_(std::move(e)) {}
+PastaDestino::~PastaDestino() = default;
+PastaDestino::PastaDestino(PastaDestino&&) noexcept = default;
+PastaDestino& PastaDestino::operator=(PastaDestino&&) noexcept = default;
+
+const std::filesystem::path& PastaDestino::caminho() const { return estado_->caminho; }
+
+PastaDestino PastaDestino::raiz(const std::filesystem::path& caminho) {
+    const std::string texto = caminho.empty() ? "." : caminho.string();
+    auto e = std::make_unique<Estado>(Estado{Descritor(::open(texto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), caminho});
+    if (e->fd.get() < 0) falhar(errno, caminho);
+    return PastaDestino(std::move(e));
+}
+
+PastaDestino PastaDestino::subpasta(const std::filesystem::path& relativa) const {
+    auto atual = std::make_unique<Estado>(Estado{Descritor(::dup(estado_->fd.get())), estado_->caminho});
+    if (atual->fd.get() < 0) falhar(errno, atual->caminho);
+    for (const std::filesystem::path& parte : relativa) {
+        const std::filesystem::path onde = atual->caminho / parte;
+        if (::mkdirat(atual->fd.get(), parte.c_str(), 0700) != 0 && errno != EEXIST) falhar(errno, onde);
+        Descritor fd(::openat(atual->fd.get(), parte.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0) {
+            // Linux answers ENOTDIR for a link under O_DIRECTORY; say it is a link.
+            const int erro = errno;
+            struct stat st {};
+            const bool link = ::fstatat(atual->fd.get(), parte.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            falhar(link ? ELOOP : erro, onde);
+        }
+        // An older folder of ours (made before copies were private) is closed up too.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            ::fchmod(fd.get(), st.st_mode & 0700);
+        atual = std::make_unique<Estado>(Estado{Descritor(::dup(fd.get())), onde});
+        if (atual->fd.get() < 0) falhar(errno, onde);
+    }
+    return PastaDestino(std::move(atual));
+}
+
+bool PastaDestino::copiar(const std::filesystem::path& origem, const std::filesystem::path& nome) const {
     // O_NONBLOCK: a FIFO named like a document must not hang the backup; it is refused below.
     Descritor in(::open(origem.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
-    Descritor out(abrir_destino(destino.c_str()));
+    const int pasta = estado_->fd.get();
+    Descritor out(criar_destino(pasta, nome.c_str()));
     if (out.get() < 0) return false;
     const timespec tempos[2] = {st.st_atim, st.st_mtim};
-    // The times last: every write before them moves the modification time.
-    bool ok = copiar_conteudo(in.get(), out.get()) && ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
+    // The times last: every write before them moves the modification time. Group and
+    // others get nothing: a file kept private at its source stays private in the backup.
+    bool ok = copiar_conteudo(in.get(), out.get()) && ::fchmod(out.get(), st.st_mode & 0700) == 0 &&
               ::futimens(out.get(), tempos) == 0;
     ok = out.fechar() && ok;
     // A truncated copy would later pass for a good one in the archive.
-    if (!ok) ::unlink(destino.c_str());
+    if (!ok) ::unlinkat(pasta, nome.c_str(), 0);
     return ok;
+}
+
+bool arquivo_comum_sem_link(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool pasta_sem_link(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace halvora::plataforma

@@ -12,4 +12,11 @@ std::string texto_limite_excedido(const std::string& programa, std::chrono::mill
     return "\"" + programa + "\" não terminou em " + duracao + " e foi encerrado";
 }
 
+std::string texto_saida_excedida(const std::string& programa, std::size_t limite) {
+    const std::size_t mib = std::size_t{1} << 20;
+    const std::string tamanho =
+        limite % mib == 0 ? std::to_string(limite / mib) + " MiB" : std::to_string(limite) + " bytes";
+    return "\"" + programa + "\" escreveu mais de " + tamanho + " e foi encerrado";
+}
+
 }  // namespace halvora::plataforma

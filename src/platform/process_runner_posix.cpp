@@ -1,12 +1,14 @@
 #include "platform/process_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,13 +80,14 @@ void ler_tubos(Tubo (&tubos)[2], int espera_ms) {
 
 // What the child wrote before it ended is all in the pipes; output of a descendant that
 // keeps a pipe open is not waited for.
-void ler_restante(Tubo (&tubos)[2]) {
+void ler_restante(Tubo (&tubos)[2], size_t limite) {
     for (Tubo& t : tubos) {
         if (t.leitura.fd < 0) continue;
         ::fcntl(t.leitura.fd, F_SETFL, ::fcntl(t.leitura.fd, F_GETFL) | O_NONBLOCK);
         char buf[65536];
         ssize_t lidos;
-        while ((lidos = ::read(t.leitura.fd, buf, sizeof buf)) > 0 || (lidos < 0 && errno == EINTR)) {
+        while (t.destino->size() <= limite &&
+               ((lidos = ::read(t.leitura.fd, buf, sizeof buf)) > 0 || (lidos < 0 && errno == EINTR))) {
             if (lidos > 0) t.destino->append(buf, static_cast<size_t>(lidos));
         }
         t.leitura.fechar();
@@ -93,7 +96,87 @@ void ler_restante(Tubo (&tubos)[2]) {
 
 int status_de(int bruto) { return WIFEXITED(bruto) ? WEXITSTATUS(bruto) : 128 + WTERMSIG(bruto); }
 
+// The groups of the children running now, for a signal handler to end: plain atomics, no
+// lock. A share command runs at a time, so a few places are plenty.
+std::atomic<pid_t> grupos[8];
+
+class GrupoRegistrado {
+public:
+    explicit GrupoRegistrado(pid_t grupo) {
+        for (auto& g : grupos) {
+            pid_t vazio = 0;
+            if (g.compare_exchange_strong(vazio, grupo)) {
+                lugar_ = &g;
+                return;
+            }
+        }
+    }
+    ~GrupoRegistrado() { soltar(); }
+    void soltar() {
+        if (lugar_) lugar_->store(0);
+        lugar_ = nullptr;
+    }
+    GrupoRegistrado(const GrupoRegistrado&) = delete;
+    GrupoRegistrado& operator=(const GrupoRegistrado&) = delete;
+
+private:
+    std::atomic<pid_t>* lugar_ = nullptr;
+};
+
+struct sigaction anterior[2];
+constexpr int SINAIS[2] = {SIGTERM, SIGINT};
+
+// Ends the children, then lets the signal do what it did before (by default, end the agent).
+void ao_sinal(int sinal) {
+    const int salvo = errno;
+    encerrar_processos_filhos();
+    for (int i = 0; i < 2; ++i) {
+        if (SINAIS[i] == sinal) ::sigaction(sinal, &anterior[i], nullptr);
+    }
+    ::raise(sinal);
+    errno = salvo;
+}
+
+// Installed with the first child; a signal the agent ignores (SIGINT in the background)
+// stays ignored.
+void instalar_tratadores() {
+    static std::once_flag uma_vez;
+    std::call_once(uma_vez, [] {
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction atual {};
+            if (::sigaction(SINAIS[i], nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) continue;
+            struct sigaction nova {};
+            nova.sa_handler = ao_sinal;
+            sigemptyset(&nova.sa_mask);
+            nova.sa_flags = SA_RESTART;
+            if (::sigaction(SINAIS[i], &nova, &anterior[i]) != 0) anterior[i] = atual;
+        }
+    });
+}
+
+// Kills the child's whole group (it leads a session of its own) and reaps the child; the
+// group leaves the register first, so a signal never reaches a reused id.
+void matar_e_recolher(pid_t pid, GrupoRegistrado& registro, int& bruto) {
+    ::kill(-pid, SIGKILL);
+    registro.soltar();
+    while (::waitpid(pid, &bruto, 0) < 0 && errno == EINTR) {
+    }
+}
+
+size_t capturado(const Tubo (&tubos)[2]) {
+    size_t n = 0;
+    for (const Tubo& t : tubos) n = std::max(n, t.destino ? t.destino->size() : 0);
+    return n;
+}
+
 }  // namespace
+
+void encerrar_processos_filhos() noexcept {
+    for (auto& g : grupos) {
+        const pid_t grupo = g.load();
+        if (grupo > 0) ::kill(-grupo, SIGKILL);
+    }
+}
 
 ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
     ResultadoProcesso resultado;
@@ -124,10 +207,18 @@ ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
     posix_spawn_file_actions_addclosefrom_np(&acoes.a, 3);
 #endif
 
+    // A session of its own: no controlling terminal to prompt on, and one group to end.
+    posix_spawnattr_t atributos;
+    posix_spawnattr_init(&atributos);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID);
+    instalar_tratadores();
+
     pid_t pid = -1;
-    const int erro = ::posix_spawnp(&pid, pedido.programa.c_str(), &acoes.a, nullptr, argv.data(), environ);
+    const int erro = ::posix_spawnp(&pid, pedido.programa.c_str(), &acoes.a, &atributos, argv.data(), environ);
+    posix_spawnattr_destroy(&atributos);
     for (Tubo& t : tubos) t.escrita.fechar();
     if (erro != 0) throw std::runtime_error(texto_falha_inicio(pedido.programa, std::strerror(erro)));
+    GrupoRegistrado registro(pid);
 
     const Relogio::time_point fim = Relogio::now() + pedido.limite;
     // Short naps at first, so a quick command costs little; longer ones for a slow one.
@@ -137,19 +228,30 @@ ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()).count();
         ler_tubos(tubos, static_cast<int>(std::clamp<long long>(resta, 0, passo_ms)));
         passo_ms = std::min(passo_ms * 2, 50);
-        const pid_t r = ::waitpid(pid, &bruto, WNOHANG);
-        if (r == pid) break;
+        // WNOWAIT: an ended child stays a zombie, which keeps its group id from being reused
+        // until the group is killed below.
+        siginfo_t info{};
+        const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid) break;
         if (r < 0 && errno != EINTR) {
-            throw std::runtime_error("não foi possível aguardar \"" + pedido.programa + "\": " + std::strerror(errno));
+            const int e = errno;
+            matar_e_recolher(pid, registro, bruto);
+            throw std::runtime_error("não foi possível aguardar \"" + pedido.programa + "\": " + std::strerror(e));
+        }
+        if (capturado(tubos) > pedido.limite_saida) {
+            matar_e_recolher(pid, registro, bruto);
+            throw std::runtime_error(texto_saida_excedida(pedido.programa, pedido.limite_saida));
         }
         if (Relogio::now() >= fim) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &bruto, 0) < 0 && errno == EINTR) {
-            }
+            matar_e_recolher(pid, registro, bruto);
             throw std::runtime_error(texto_limite_excedido(pedido.programa, pedido.limite));
         }
     }
-    ler_restante(tubos);
+    // Whatever it left running in its group goes with it.
+    matar_e_recolher(pid, registro, bruto);
+    ler_restante(tubos, pedido.limite_saida);
+    if (capturado(tubos) > pedido.limite_saida)
+        throw std::runtime_error(texto_saida_excedida(pedido.programa, pedido.limite_saida));
     resultado.status = status_de(bruto);
     return resultado;
 }

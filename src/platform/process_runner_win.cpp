@@ -61,10 +61,10 @@ void herdar(Alca& a, DWORD qual) {
 
 // Anonymous pipes have no overlapped reads: read only what is already there. True when
 // something was read.
-bool ler_disponivel(Tubo (&tubos)[2]) {
+bool ler_disponivel(Tubo (&tubos)[2], std::size_t limite) {
     bool leu = false;
     for (Tubo& t : tubos) {
-        while (t.leitura.h) {
+        while (t.leitura.h && t.destino->size() <= limite) {
             DWORD disponivel = 0;
             if (!PeekNamedPipe(t.leitura.h, nullptr, 0, nullptr, &disponivel, nullptr)) {
                 t.leitura.fechar();  // the child's end is closed and the pipe is empty
@@ -84,6 +84,23 @@ bool ler_disponivel(Tubo (&tubos)[2]) {
     return leu;
 }
 
+// A job that ends every process in it when its last handle closes: on time-out, at the end
+// of the command (what it left running), and when the agent itself ends, however it ends.
+void criar_trabalho(Alca& trabalho) {
+    trabalho.h = CreateJobObjectW(nullptr, nullptr);
+    if (!trabalho.h) falhar("CreateJobObjectW");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limites{};
+    limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(trabalho.h, JobObjectExtendedLimitInformation, &limites, sizeof limites))
+        falhar("SetInformationJobObject");
+}
+
+std::size_t capturado(const Tubo (&tubos)[2]) {
+    std::size_t n = 0;
+    for (const Tubo& t : tubos) n = std::max(n, t.destino ? t.destino->size() : 0);
+    return n;
+}
+
 struct ListaAtributos {
     std::vector<char> memoria;
     LPPROC_THREAD_ATTRIBUTE_LIST lista = nullptr;
@@ -93,6 +110,9 @@ struct ListaAtributos {
 };
 
 }  // namespace
+
+// Each child's job closes with its handle: when the command ends, and when the agent ends.
+void encerrar_processos_filhos() noexcept {}
 
 ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
     ResultadoProcesso resultado;
@@ -141,40 +161,53 @@ ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
     si.StartupInfo.hStdOutput = h_saida;
     si.StartupInfo.hStdError = h_erros;
     si.lpAttributeList = lista;
+    Alca trabalho;
+    criar_trabalho(trabalho);
     PROCESS_INFORMATION pi{};
-    // Started from a console, the child shares it; from the windowed agent, it opens none.
-    const DWORD console = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
+    // No console of its own, so nothing it asks can reach a user; started suspended, so it
+    // is in the job before it can start anything.
     const BOOL criado = CreateProcessW(largo(pedido.programa).c_str(), linha.data(), nullptr, nullptr, TRUE,
-                                       console | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo,
-                                       &pi);
+                                       CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                                       nullptr, nullptr, &si.StartupInfo, &pi);
     const DWORD erro = GetLastError();
     entrada.fechar();
     saida.fechar();
     erros.fechar();
     for (Tubo& t : tubos) t.escrita.fechar();
     if (!criado) throw std::runtime_error(texto_falha_inicio(pedido.programa, texto_erro(erro)));
-    CloseHandle(pi.hThread);
-    Alca processo;
+    Alca processo, linha_principal;
     processo.h = pi.hProcess;
+    linha_principal.h = pi.hThread;
+    if (!AssignProcessToJobObject(trabalho.h, processo.h)) {
+        const DWORD e = GetLastError();
+        TerminateProcess(processo.h, 1);
+        throw std::runtime_error(texto_falha_inicio(pedido.programa, texto_erro(e)));
+    }
+    ResumeThread(linha_principal.h);
+    linha_principal.fechar();
 
     const Relogio::time_point fim = Relogio::now() + pedido.limite;
     DWORD passo_ms = 1;
     for (;;) {
         // A talking child is read again soon, so it never waits long on a full pipe.
-        if (ler_disponivel(tubos)) passo_ms = 1;
+        if (ler_disponivel(tubos, pedido.limite_saida)) passo_ms = 1;
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()).count();
         const DWORD espera = static_cast<DWORD>(std::clamp<long long>(resta, 0, passo_ms));
         passo_ms = std::min<DWORD>(passo_ms * 2, 50);
         const DWORD w = WaitForSingleObject(processo.h, espera);
         if (w == WAIT_OBJECT_0) break;
         if (w == WAIT_FAILED) falhar("WaitForSingleObject");
-        if (Relogio::now() >= fim) {
-            TerminateProcess(processo.h, 1);
+        const bool demais = capturado(tubos) > pedido.limite_saida;
+        if (demais || Relogio::now() >= fim) {
+            TerminateJobObject(trabalho.h, 1);
             WaitForSingleObject(processo.h, INFINITE);
-            throw std::runtime_error(texto_limite_excedido(pedido.programa, pedido.limite));
+            throw std::runtime_error(demais ? texto_saida_excedida(pedido.programa, pedido.limite_saida)
+                                            : texto_limite_excedido(pedido.programa, pedido.limite));
         }
     }
-    ler_disponivel(tubos);
+    ler_disponivel(tubos, pedido.limite_saida);
+    if (capturado(tubos) > pedido.limite_saida)
+        throw std::runtime_error(texto_saida_excedida(pedido.programa, pedido.limite_saida));
     DWORD codigo = 0;
     if (!GetExitCodeProcess(processo.h, &codigo)) falhar("GetExitCodeProcess");
     resultado.status = static_cast<int>(codigo);

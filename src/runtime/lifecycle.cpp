@@ -5,6 +5,8 @@
 #include "platform/environment.h"
 #include "platform/secret_store.h"
 #include "platform/single_instance.h"
+#include "platform/private_files.h"
+#include "platform/process_runner.h"
 #include "runtime/app_state.h"
 #include "runtime/autostart.h"
 #include "runtime/event_log.h"
@@ -34,6 +36,8 @@ void laco_ocioso() {
 
 void encerrar_processo() {
     parar_rodando();
+    // A share command still running would outlive the agent, password in its arguments.
+    plataforma::encerrar_processos_filhos();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);
@@ -43,6 +47,8 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
     plataforma::impedir_copia_da_memoria();
     GDRIVE_DISPONIVEL = gdrive_compilado();
 
+    // The data folder, the log and the backups are the user's alone.
+    plataforma::restringir_novos_arquivos();
     fixar_pasta_dados();
     std::error_code ec;
     std::filesystem::create_directories(caminho(APPDATA_DIR), ec);
@@ -52,8 +58,10 @@ int iniciar_agente(const std::vector<std::string>& args, const Interface& ui) {
                   << (ec ? ec.message() : std::string("não é uma pasta")) << std::endl;
         return 1;
     }
+    plataforma::tornar_privado(APPDATA_DIR);
 
     fixar_valores_processo();
+    plataforma::tornar_privado(LOG_FILE);
     construir_catalogo();
 
     // One agent per user: a second start runs no scheduler and writes no log line.

@@ -87,7 +87,32 @@ TEST_F(Coleta, CopiaAArvoreMescladaComDatasEPermissoes) {
          {std::pair{"Projetos/Clientes/Proposta.docx", "Documents/Projetos/Clientes/Proposta.docx"},
           std::pair{"direto.pdf", "Desktop/direto.pdf"}}) {
         EXPECT_EQ(fs::last_write_time(pasta / copia), fs::last_write_time(home.caminho(origem))) << copia;
-        EXPECT_EQ(fs::status(pasta / copia).permissions(), fs::status(home.caminho(origem)).permissions()) << copia;
+        // The owner's bits only: nothing for group and others.
+        EXPECT_EQ(fs::status(pasta / copia).permissions(),
+                  fs::status(home.caminho(origem)).permissions() & fs::perms::owner_all)
+            << copia;
+    }
+}
+
+// Other local accounts must not read in the backup what is private at its source.
+TEST_F(Coleta, PastasECopiasSoDoDono) {
+    // An older folder of this computer, made open to all, is closed up as well.
+    fs::create_directories(fs::path(destino) / "BACKUP_ESTACAO01");
+    fs::permissions(fs::path(destino) / "BACKUP_ESTACAO01", static_cast<fs::perms>(0755));
+    const std::vector<std::pair<unsigned, unsigned>> modos = {
+        {0644, 0600}, {0755, 0700}, {0444, 0400}, {0640, 0600}, {0604, 0600}, {0777, 0700}, {0600, 0600}};
+    for (const auto& [origem, _] : modos) {
+        const std::string nome = "Documents/Sub/m" + std::to_string(origem) + ".pdf";
+        criar(nome);
+        ASSERT_EQ(::chmod(home.caminho(nome).c_str(), origem), 0);
+    }
+    const ContagemCopia c = copiar_arquivos(destino, PDF, SEM_LIMITE);
+    ASSERT_EQ(c.copiados, static_cast<long long>(modos.size()));
+    const auto modo = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); };
+    const fs::path pasta(c.destino_final);
+    for (const fs::path& p : {pasta.parent_path(), pasta, pasta / "Sub"}) EXPECT_EQ(modo(p), 0700u) << p;
+    for (const auto& [origem, copia] : modos) {
+        EXPECT_EQ(modo(pasta / ("Sub/m" + std::to_string(origem) + ".pdf")), copia) << std::oct << origem;
     }
 }
 

@@ -45,7 +45,8 @@ TEST(CopiarArquivo, MantemConteudoDataComNanossegundosEPermissoes) {
     const struct stat st = estado(destino);
     EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // The owner's bits only: a copy is never more open than its source, nor open to others.
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(CopiarArquivo, SomenteLeituraSeMantemEEhSubstituidoNaCopiaSeguinte) {
@@ -56,10 +57,10 @@ TEST(CopiarArquivo, SomenteLeituraSeMantemEEhSubstituidoNaCopiaSeguinte) {
     ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
 
     ASSERT_TRUE(plataforma::copiar_arquivo(a, destino));
-    EXPECT_EQ(estado(destino).st_mode & 07777, 0444u);
+    EXPECT_EQ(estado(destino).st_mode & 07777, 0400u);
     ASSERT_TRUE(plataforma::copiar_arquivo(b, destino));
     EXPECT_EQ(ler_arquivo(destino), "segunda");
-    EXPECT_EQ(estado(destino).st_mode & 07777, estado(b).st_mode & 07777);
+    EXPECT_EQ(estado(destino).st_mode & 07777, estado(b).st_mode & 0700);
 }
 
 TEST(CopiarArquivo, FalhasDevolvemFalsoSemDeixarArquivo) {
@@ -91,6 +92,39 @@ TEST(CopiarArquivo, FalhasDevolvemFalsoSemDeixarArquivo) {
     // A folder standing where the copy must go stays as it was.
     EXPECT_FALSE(plataforma::copiar_arquivo(arquivo, pasta));
     EXPECT_TRUE(fs::is_directory(pasta / "dentro"));
+}
+
+// Someone who can write to the destination put a link where the copy goes: the link is
+// replaced by the copy, and what it points at is never written.
+TEST(CopiarArquivo, LinkNoDestinoEhSubstituidoSemEscreverNoAlvo) {
+    TempHome home;
+    const fs::path origem = home.caminho("origem.pdf");
+    escrever_arquivo(origem, "cópia nova");
+    const fs::path alvo = home.caminho("alvo/.bashrc");
+    escrever_arquivo(alvo, "do usuário");
+    const fs::path destino = home.caminho("destino/x.pdf");
+    struct Caso {
+        const char* nome;
+        fs::path aponta_para;
+    };
+    const std::vector<Caso> casos = {
+        {"link para um arquivo", alvo},
+        {"link para uma pasta", alvo.parent_path()},
+        {"link quebrado", home.caminho("alvo/novo")},
+        {"link para si mesmo", destino},
+    };
+    fs::create_directories(destino.parent_path());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove(destino);
+        fs::create_symlink(c.aponta_para, destino);
+        ASSERT_TRUE(plataforma::copiar_arquivo(origem, destino));
+        EXPECT_FALSE(fs::is_symlink(destino));
+        EXPECT_EQ(ler_arquivo(destino), "cópia nova");
+        EXPECT_EQ(ler_arquivo(alvo), "do usuário");
+        EXPECT_FALSE(fs::exists(home.caminho("alvo/novo")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(alvo.parent_path()), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace

@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
 
 #include <filesystem>
 #include <optional>
@@ -121,32 +127,41 @@ TEST_F(EscritaParalela, ArquivosGrandesEPequenosVoltamIntactosNaOrdemDoPercurso)
     conferir_leitores(zip);
 }
 
-// A link to a kernel file stands in for a file that fails or changes while a worker reads it:
-// its size as listed does not match what reading it gives.
-struct LinkProvisorio {
-    fs::path link;
-    LinkProvisorio(const fs::path& alvo, const fs::path& onde) : link(onde) {
-        fs::create_directories(onde.parent_path());
-        fs::create_symlink(alvo, onde);
+// A kernel file mounted over a file of the run folder stands in for a file that fails or
+// changes while a worker reads it: its size as listed does not match what reading it gives.
+// (A link would no longer do: the archive never follows one.) The mounts stay in a mount
+// namespace of this process's own, made before any thread starts.
+std::string montagens_privadas() {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("mount --make-rprivate: ") + std::strerror(errno);
+    return {};
+}
+
+struct MontagemProvisoria {
+    fs::path onde;
+    bool montada = false;
+    MontagemProvisoria(const fs::path& alvo, const fs::path& onde_) : onde(onde_) {
+        escrever_arquivo(onde, "");
+        montada = ::mount(alvo.c_str(), onde.c_str(), nullptr, MS_BIND, nullptr) == 0;
     }
-    // The home's clean-up would change the target's permissions through the link.
-    ~LinkProvisorio() {
-        std::error_code ec;
-        fs::remove(link, ec);
+    // The home's clean-up must not reach the kernel file.
+    ~MontagemProvisoria() {
+        if (montada) ::umount2(onde.c_str(), MNT_DETACH);
     }
 };
 
 TEST_F(EscritaParalela, ArquivoQueFalhaAoSerLidoParaNelaComAsEntradasAnterioresEAPasta) {
+    if (const std::string motivo = montagens_privadas(); !motivo.empty()) GTEST_SKIP() << motivo;
     struct Caso {
         const char* nome;
-        const char* alvo;  // empty: a named pipe, which is no file to read
+        const char* alvo;
         const char* motivo;
     };
     const std::vector<Caso> casos = {
         {"leitura que falha", "/proc/self/mem", "erro de leitura"},
         {"arquivo que cresce", "/proc/self/status", "o arquivo mudou de tamanho durante a compactação"},
         {"arquivo que encolhe", "/sys/devices/system/cpu/online", "o arquivo mudou de tamanho durante a compactação"},
-        {"pipe nomeado", "", "não é um arquivo comum"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -158,12 +173,8 @@ TEST_F(EscritaParalela, ArquivoQueFalhaAoSerLidoParaNelaComAsEntradasAnterioresE
         for (int i = 0; i < 300; ++i) escrever_arquivo(raiz / ("antes_" + std::to_string(i) + ".pdf"), misturado(3000, i));
         escrever_arquivo(raiz / "Sub/Depois/depois.pdf", "depois");
         const fs::path ruim = raiz / "Sub/ruim.pdf";
-        std::optional<LinkProvisorio> link;
-        if (*c.alvo) {
-            link.emplace(c.alvo, ruim);
-        } else {
-            ASSERT_EQ(mkfifo(ruim.c_str(), 0644), 0);
-        }
+        const MontagemProvisoria montagem(c.alvo, ruim);
+        ASSERT_TRUE(montagem.montada) << std::strerror(errno);
         std::vector<std::string> esperados = nomes_no_percurso(raiz);
         esperados.resize(300);
 
@@ -177,6 +188,79 @@ TEST_F(EscritaParalela, ArquivoQueFalhaAoSerLidoParaNelaComAsEntradasAnterioresE
         ASSERT_TRUE(fs::exists(arquivo_zip));
         EXPECT_EQ(nomes_no_arquivo(arquivo_zip), esperados);
         conferir_leitores(arquivo_zip);
+    }
+}
+
+// A run folder in a shared destination may hold what someone else put there: a link to
+// their victim's file or folder, a FIFO. None is followed or read; each is told in the log
+// (its name escaped) and the archive holds the regular files, complete.
+TEST_F(EscritaParalela, OQueNaoEArquivoComumFicaForaDoArquivoEEhRegistrado) {
+    escrever_arquivo(home.caminho("alheio/id_rsa"), "segredo");
+    escrever_arquivo(pasta / "a.pdf", "a");
+    escrever_arquivo(pasta / "Sub/b.pdf", "b");
+    fs::create_symlink(home.caminho("alheio/id_rsa"), pasta / "chave.pdf");
+    fs::create_symlink(home.caminho("alheio"), pasta / "Sub/pasta");
+    fs::create_symlink(home.caminho("sumiu"), pasta / "quebrado.pdf");
+    ASSERT_EQ(::mkfifo((pasta / "Sub/fila.pdf").c_str(), 0644), 0);
+    fs::create_symlink(home.caminho("alheio/id_rsa"), pasta / "x\n[23:59:59] Backup(s) finalizado(s).pdf");
+
+    ASSERT_EQ(compactar_pasta(pasta.string(), cfg), zip);
+    std::vector<std::string> nomes = nomes_no_arquivo(zip);
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{RAIZ + "/Sub/b.pdf", RAIZ + "/a.pdf"}));
+    EXPECT_EQ(teste::ler_arquivo(home.caminho("alheio/id_rsa")), "segredo");
+    EXPECT_FALSE(fs::exists(pasta));
+
+    std::vector<std::string> ignorados;
+    const std::string prefixo = "Ignorado na compactação (não é um arquivo comum): ";
+    for (const std::string& l : home.mensagens_log()) {
+        if (l.starts_with(prefixo)) ignorados.push_back(fs::path(l.substr(prefixo.size())).lexically_relative(pasta).string());
+    }
+    std::sort(ignorados.begin(), ignorados.end());
+    EXPECT_EQ(ignorados, (std::vector<std::string>{"Sub/fila.pdf", "Sub/pasta", "chave.pdf", "quebrado.pdf",
+                                                   "x\\n[23:59:59] Backup(s) finalizado(s).pdf"}));
+    conferir_leitores(zip);
+}
+
+// The archive is written as <archive>.<process>.tmp: a link planted by that name leads the
+// writing nowhere, and the archive file is the owner's alone.
+TEST_F(EscritaParalela, TemporarioNuncaEscreveAtravesDeLinkEArquivoEhSoDoDono) {
+    escrever_arquivo(home.caminho("alheio/.bashrc"), "do usuário");
+    escrever_arquivo(pasta / "a.pdf", "a");
+    const fs::path temporario = zip + "." + std::to_string(::getpid()) + ".tmp";
+    fs::create_symlink(home.caminho("alheio/.bashrc"), temporario);
+
+    ASSERT_EQ(compactar_pasta(pasta.string(), cfg), zip);
+    EXPECT_EQ(teste::ler_arquivo(home.caminho("alheio/.bashrc")), "do usuário");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporario)));
+    EXPECT_EQ(fs::status(zip).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(nomes_no_arquivo(zip), std::vector<std::string>{RAIZ + "/a.pdf"});
+}
+
+// Two agents on one run folder: one wrote the complete archive, the other's compaction
+// fails. The partial archive never takes the complete one's place; a compaction that
+// succeeds does replace what is there.
+TEST_F(EscritaParalela, CompactacaoQueFalhaNaoSubstituiOArquivoJaNoLugar) {
+    const std::string completo = "arquivo completo do outro agente";
+    for (const bool falha : {true, false}) {
+        SCOPED_TRACE(falha ? "falha" : "sucesso");
+        escrever_arquivo(zip, completo);
+        escrever_arquivo(pasta / "a.pdf", "a");
+        const fs::path antigo = pasta / "b.pdf";
+        escrever_arquivo(antigo, "b");
+        if (falha) fs::last_write_time(antigo, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 60));
+
+        EXPECT_EQ(compactar_pasta(pasta.string(), cfg), falha ? "" : zip);
+        if (falha) {
+            EXPECT_EQ(teste::ler_arquivo(zip), completo);
+            fs::remove_all(pasta);
+        } else {
+            std::vector<std::string> nomes = nomes_no_arquivo(zip);
+            std::sort(nomes.begin(), nomes.end());
+            EXPECT_EQ(nomes, (std::vector<std::string>{RAIZ + "/a.pdf", RAIZ + "/b.pdf"}));
+        }
+        // No temporary left beside it either way.
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta.parent_path()), fs::directory_iterator()), 1);
     }
 }
 

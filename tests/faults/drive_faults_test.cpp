@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 
 namespace halvora::teste {
 namespace {
@@ -22,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Matcher;
@@ -223,6 +227,53 @@ TEST_F(DriveNaExecucao, ServidorQueGotejaOuNaoParaDeResponder) {
          }},
     };
     for (const Caso& caso : casos) executar(caso);
+}
+
+// The archive was written whole but its run folder cannot be fully removed (a mount point
+// inside it stands for anything that blocks a removal): the folder is then partly gone, so
+// the complete archive goes to the Drive, never that folder.
+TEST_F(DriveNaExecucao, ArquivoCompletoVaiQuandoAPastaDaExecucaoNaoSaiToda) {
+    const std::string destino = home.caminho("destino");
+    Config c = cfg;
+    c["local_ativo"] = 1;
+    c["local_pasta"] = destino;
+    c["compactar_ativo"] = 1;
+    salvar_config(c);
+    limpar_log();
+    std::vector<std::string> ocupadas;
+    for (const std::string& carimbo : carimbos_proximos())
+        ocupadas.push_back(destino + "/BACKUP_ESTACAO01/" + carimbo + "/ocupada");
+    for (const std::string& p : ocupadas) fs::create_directories(p);
+
+    // The fake Drive serves from a thread of this process, and a thread keeps a process from
+    // a mount namespace of its own: the run goes in a child, alone in its process.
+    constexpr int SEM_MONTAGEM = 77;
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        bool ok = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        for (const std::string& p : ocupadas) ok = ok && ::mount("tmpfs", p.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!ok) ::_exit(SEM_MONTAGEM);
+        executar_backup();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(filho, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == SEM_MONTAGEM) GTEST_SKIP() << "esta máquina não deixa montar um tmpfs privado";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const std::vector<std::string> linhas = log();
+    EXPECT_THAT(linhas, Contains(StartsWith("Compactação concluída: ")));
+    EXPECT_THAT(linhas, Contains(StartsWith("ERRO durante a compactação: ")));
+    ASSERT_EQ(arquivos_zip(destino).size(), 1u);
+    const std::string zip = arquivos_zip(destino).front().string();
+    EXPECT_THAT(linhas, Contains("Enviando arquivo ZIP para o Google Drive: " + fs::path(zip).filename().string()));
+    EXPECT_THAT(linhas, Contains(CONCLUIDO));
+    ASSERT_EQ(arquivos_enviados().size(), 1u);
+    EXPECT_EQ(arquivos_enviados().front().metadados["name"], fs::path(zip).filename().string());
+    EXPECT_EQ(arquivos_enviados().front().conteudo, ler_arquivo(zip));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string bytes_aleatorios(size_t n, std::mt19937_64& gerador) {
 
 Saida rodar(const std::string& programa, const std::vector<std::string>& argumentos) {
     const auto r = plataforma::executar_processo(
-        {programa, argumentos, plataforma::DestinoSaida::capturado, std::chrono::minutes(5)});
+        {programa, argumentos, plataforma::DestinoSaida::capturado, std::chrono::minutes(5), std::size_t{1} << 30});
     return {r.status, r.saida + r.erros};
 }
 

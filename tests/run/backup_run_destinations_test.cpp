@@ -87,6 +87,24 @@ TEST_F(ExecucaoCompleta, RedeQueNaoConectaSegueParaLocalEAvisaODrive) {
     espera_desfecho(COM_ERROS, "com_erros", "terminou com erros: Pasta de Rede (conexão), Google Drive (nada para enviar)");
 }
 
+// The share's root under Documents and the local root under Desktop: neither collection
+// walks into either backup folder, so no backup is ever copied into another, run after run.
+TEST_F(ExecucaoCompleta, BackupsDeUmDestinoNuncaEntramNoOutro) {
+    cfg["pasta_rede"] = rede = home.caminho("Documents/Rede");
+    cfg["local_pasta"] = local = home.caminho("Desktop/Local");
+    cfg["local_ativo"] = 1;
+    cfg["gdrive_ativo"] = 0;
+    const std::vector<std::string> esperadas = {"Rede finalizada | Copiados: 2 | Ignorados: 0 | Erros: 0",
+                                                "Local finalizado | Copiados: 2 | Ignorados: 0 | Erros: 0"};
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        executar();
+        const auto linhas = log();
+        for (const std::string& esperada : esperadas)
+            EXPECT_NE(std::find(linhas.begin(), linhas.end(), esperada), linhas.end())
+                << "rodada " << rodada << ": " << ::testing::PrintToString(linhas);
+    }
+}
+
 TEST_F(ExecucaoCompleta, SoLocalCompactadoEnviaOArquivoZip) {
     cfg["pasta_rede"] = "";
     cfg["local_ativo"] = 1;

@@ -64,6 +64,29 @@ TEST(Inicio, SilenciosoSemTelaRegistraInicioAutomaticoEFicaRodando) {
     agente.sinalizar(SIGTERM);
 }
 
+// Other local accounts read nothing of the agent's: neither a new data folder and log nor
+// ones an older version left open to all.
+TEST(Inicio, PastaDeDadosELogSoDoUsuario) {
+    for (const bool existentes : {false, true}) {
+        SCOPED_TRACE(existentes ? "existentes e abertos" : "novos");
+        TempHome home;
+        std::filesystem::remove_all(APPDATA_DIR);
+        if (existentes) {
+            teste::escrever_arquivo(LOG_FILE, "[00:00:00] antiga\n");
+            std::filesystem::permissions(APPDATA_DIR, static_cast<std::filesystem::perms>(0755));
+            std::filesystem::permissions(LOG_FILE, static_cast<std::filesystem::perms>(0644));
+        }
+        ProcessoAgente agente({"--silent"}, ambiente_de(home));
+        ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= (existentes ? 3u : 2u); }, 10s))
+            << agente.erros();
+        agente.sinalizar(SIGTERM);
+        EXPECT_TRUE(agente.esperar(10s).has_value());
+        const auto modo = [](const std::string& p) { return static_cast<unsigned>(std::filesystem::status(p).permissions()); };
+        EXPECT_EQ(modo(APPDATA_DIR), 0700u);
+        EXPECT_EQ(modo(LOG_FILE), 0600u);
+    }
+}
+
 TEST(Inicio, PastaDeDadosImpossivelTerminaComFalhaSemLog) {
     TempHome home;
     // A file where the home folder should be: the data folder cannot be made under it.

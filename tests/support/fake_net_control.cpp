@@ -23,7 +23,10 @@ void NetFalso::responder(const std::vector<std::string>& respostas) const {
     escrever_arquivo(respostas_, texto);
 }
 
-void NetFalso::esquecer() const { std::filesystem::remove(registro_); }
+void NetFalso::esquecer() const {
+    std::filesystem::remove(registro_);
+    std::filesystem::remove(registro_ + ".netos");
+}
 
 std::vector<ChamadaNet> NetFalso::chamadas() const {
     std::vector<ChamadaNet> out;
@@ -45,6 +48,13 @@ std::vector<std::vector<std::string>> NetFalso::argumentos() const {
 std::string NetFalso::programa() { return HALVORA_FAKE_NET; }
 
 std::string NetFalso::pasta() { return std::filesystem::path(HALVORA_FAKE_NET).parent_path().string(); }
+
+std::vector<long> NetFalso::netos() const {
+    std::vector<long> ids;
+    std::istringstream in(ler_arquivo(registro_ + ".netos"));
+    for (long id; in >> id;) ids.push_back(id);
+    return ids;
+}
 
 bool processo_sumiu(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
 

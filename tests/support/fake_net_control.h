@@ -19,13 +19,16 @@ class NetFalso {
 public:
     explicit NetFalso(const TempHome& home);
 
-    // One answer per call, in order: "<status> [espera=<ms>] [saida=<bytes>] [ler] [fds]".
+    // One answer per call, in order:
+    // "<status> [espera=<ms>] [saida=<bytes>] [ler] [fds] [sessao] [neto=<ms>]".
     void responder(const std::vector<std::string>& respostas) const;
     // Forgets the calls recorded so far; the answers count again from the first.
     void esquecer() const;
 
     std::vector<ChamadaNet> chamadas() const;
     std::vector<std::vector<std::string>> argumentos() const;
+    // The ids of the children that calls answered with neto=<ms> left behind.
+    std::vector<long> netos() const;
 
     static std::string programa();
     static std::string pasta();

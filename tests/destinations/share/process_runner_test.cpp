@@ -1,11 +1,14 @@
+#include "support/agent_process.h"
 #include "support/fake_net_control.h"
 #include "platform/net_command.h"
 #include "platform/process_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -17,6 +20,15 @@ using plataforma::DestinoSaida;
 using plataforma::executar_processo;
 using plataforma::PedidoProcesso;
 using teste::NetFalso;
+
+// Gone, or a zombie whose new parent (init, after its own parent died) has not reaped it
+// yet: either way it runs no more.
+bool parou(long pid) {
+    if (teste::processo_sumiu(pid)) return true;
+    const std::string stat = teste::ler_arquivo("/proc/" + std::to_string(pid) + "/stat");
+    const size_t fim_do_nome = stat.rfind(')');
+    return fim_do_nome != std::string::npos && stat.compare(fim_do_nome, 3, ") Z") == 0;
+}
 
 class Processo : public ::testing::Test {
 protected:
@@ -49,7 +61,9 @@ TEST_F(Processo, CapturaSaidaEErrosSeparadosSemTravarComFilhoFalante) {
     // Far more than a pipe holds, on both streams, error output first.
     const size_t n = 4 << 20;
     net.responder({"3 saida=" + std::to_string(n)});
-    const auto r = executar_processo(pedido({"a b"}, DestinoSaida::capturado));
+    PedidoProcesso p = pedido({"a b"}, DestinoSaida::capturado);
+    p.limite_saida = n + 4096;
+    const auto r = executar_processo(p);
     EXPECT_EQ(r.status, 3);
     const std::string linha = net.chamadas().at(0).linha;
     EXPECT_TRUE(r.saida == linha + std::string(n, 'o')) << r.saida.size();
@@ -128,6 +142,91 @@ TEST_F(Processo, FilhoQuePassaDoLimiteEhMortoERecolhido) {
         const auto chamadas = net.chamadas();
         ASSERT_EQ(chamadas.size(), 1u);
         EXPECT_TRUE(teste::processo_sumiu(chamadas[0].pid));
+    }
+}
+
+TEST_F(Processo, SaidaAlemDoLimiteEncerraOFilhoComTextoClaro) {
+    // On either stream, written at once or while the child keeps running.
+    const std::vector<std::string> respostas = {"0 saida=3000", "0 saida=3000 espera=600000"};
+    for (const std::string& resposta : respostas) {
+        SCOPED_TRACE(resposta);
+        net.esquecer();
+        net.responder({resposta});
+        PedidoProcesso p = pedido({"senha-secreta"}, DestinoSaida::capturado);
+        p.limite_saida = 2000;
+        try {
+            executar_processo(p);
+            ADD_FAILURE() << "a saída passou do limite sem falha";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "\"" + NetFalso::programa() + "\" escreveu mais de 2000 bytes e foi encerrado");
+        }
+        const auto chamadas = net.chamadas();
+        ASSERT_EQ(chamadas.size(), 1u);
+        EXPECT_TRUE(parou(chamadas[0].pid));
+    }
+    EXPECT_EQ(plataforma::texto_saida_excedida("net", plataforma::LIMITE_PADRAO_SAIDA),
+              "\"net\" escreveu mais de 1 MiB e foi encerrado");
+}
+
+TEST_F(Processo, FilhoTemSessaoPropriaSemOTerminalDoAgente) {
+    net.responder({"0 sessao"});
+    const auto r = executar_processo(pedido({}, DestinoSaida::capturado));
+    EXPECT_NE(r.saida.find("sessao=1\n"), std::string::npos) << r.saida;
+}
+
+TEST_F(Processo, OQueOFilhoDeixouRodandoTerminaComEle) {
+    // Past the limit, and at a normal end: nothing the command started outlives it.
+    const std::vector<std::pair<std::string, bool>> casos = {{"0 neto=600000 espera=600000", true},
+                                                             {"0 neto=600000", false}};
+    for (const auto& [resposta, passa_do_limite] : casos) {
+        SCOPED_TRACE(resposta);
+        net.esquecer();
+        net.responder({resposta});
+        if (passa_do_limite) {
+            EXPECT_THROW(executar_processo(pedido({}, DestinoSaida::nulo, 500ms)), std::runtime_error);
+        } else {
+            EXPECT_EQ(executar_processo(pedido({}, DestinoSaida::nulo)).status, 0);
+        }
+        const auto netos = net.netos();
+        ASSERT_EQ(netos.size(), 1u);
+        // Reaped by init once killed, which may take a moment.
+        EXPECT_TRUE(teste::aguardar([&] { return parou(netos[0]); }, 5s));
+    }
+}
+
+// The agent ended by a signal or by its quit path in the middle of a share command: the
+// command, with the password in its arguments, and what it started end with it.
+TEST_F(Processo, FimDoAgenteEncerraOComandoEOQueEleIniciou) {
+    struct Caso {
+        const char* modo;
+        int sinal;  // 0: the quit path
+    };
+    for (const Caso& c : {Caso{"sinal", SIGTERM}, Caso{"sinal", SIGINT}, Caso{"sair", 0}}) {
+        SCOPED_TRACE(c.sinal ? strsignal(c.sinal) : "encerrar_processo");
+        net.esquecer();
+        net.responder({"0 neto=600000 espera=600000"});
+        const pid_t vitima = ::fork();
+        ASSERT_GE(vitima, 0);
+        if (vitima == 0) {
+            // A test run in the background may ignore SIGINT; the agent would not.
+            ::signal(SIGINT, SIG_DFL);
+            ::execl(NET_VICTIM, NET_VICTIM, c.modo, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_TRUE(teste::aguardar([&] { return net.chamadas().size() == 1 && net.netos().size() == 1; }, 10s));
+        if (c.sinal) ::kill(vitima, c.sinal);
+        int bruto = 0;
+        ASSERT_TRUE(teste::aguardar([&] { return ::waitpid(vitima, &bruto, WNOHANG) == vitima; }, 10s));
+        if (c.sinal) {
+            EXPECT_TRUE(WIFSIGNALED(bruto) && WTERMSIG(bruto) == c.sinal) << bruto;
+        } else {
+            EXPECT_TRUE(WIFEXITED(bruto) && WEXITSTATUS(bruto) == 0) << bruto;
+        }
+        const long net_pid = net.chamadas()[0].pid, neto = net.netos()[0];
+        EXPECT_TRUE(teste::aguardar([&] { return parou(net_pid) && parou(neto); }, 5s));
+        for (const long pid : {net_pid, neto}) {
+            if (!parou(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
     }
 }
 

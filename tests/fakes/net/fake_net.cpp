@@ -6,7 +6,10 @@
 //   <exit status> [espera=<ms>] [saida=<bytes>] [ler] [fds]
 // espera sleeps before exiting (a share that hangs); saida writes that many bytes more,
 // "o" on standard output and "e" on standard error; ler reads standard input to its end and prints the byte count;
-// fds prints the open descriptors above 2. Without a line the call exits with 0.
+// fds prints the open descriptors above 2; sessao prints "sessao=1" when the call leads a
+// session of its own (no terminal of the agent's), else "sessao=0"; neto=<ms> leaves a
+// child of its own that sleeps that long, its id appended to NET_FALSO_REGISTRO + ".netos".
+// Without a line the call exits with 0.
 // Every call also prints its record on standard output, and "erro: " and its record on
 // standard error, arguments included, as a talkative program would.
 #include <nlohmann/json.hpp>
@@ -97,6 +100,23 @@ int main(int argc, char** argv) {
             ssize_t n;
             while ((n = ::read(0, buf, sizeof buf)) > 0) total += n;
             escrever_tudo(1, "lidos=" + std::to_string(total) + "\n");
+        } else if (token == "sessao") {
+            escrever_tudo(1, std::string("sessao=") + (::getsid(0) == ::getpid() ? "1" : "0") + "\n");
+        } else if (token.rfind("neto=", 0) == 0) {
+            const long long ms = std::stoll(token.substr(5));
+            const pid_t neto = ::fork();
+            if (neto == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                ::_exit(0);
+            }
+            if (const char* registro = std::getenv("NET_FALSO_REGISTRO")) {
+                const int fd = ::open((std::string(registro) + ".netos").c_str(),
+                                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    escrever_tudo(fd, std::to_string(neto) + "\n");
+                    ::close(fd);
+                }
+            }
         } else if (token == "fds") {
             std::string abertos;
             for (int fd = 3; fd < 1024; ++fd) {
