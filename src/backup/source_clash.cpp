@@ -1,6 +1,7 @@
 #include "backup/source_clash.h"
 
 #include "runtime/event_log.h"
+#include "runtime/log_text.h"
 #include "runtime/utf8_path.h"
 
 namespace halvora {
@@ -32,12 +33,12 @@ bool CopiasDeDocuments::abrir_espaco(const fs::path& alvo) {
     std::error_code ec;
     fs::rename(alvo, ao_lado, ec);
     if (ec) {
-        log("Não foi possível manter o arquivo de Documents " + texto(alvo) + " ao lado do arquivo de Desktop: " +
+        log("Não foi possível manter o arquivo de Documents " + texto_externo(texto(alvo)) + " ao lado do arquivo de Desktop: " +
             ec.message());
         return false;
     }
-    log("Mesmo caminho em Documents e Desktop: " + texto(alvo) + " é o de Desktop; o de Documents foi mantido como " +
-        texto(ao_lado.filename()));
+    log("Mesmo caminho em Documents e Desktop: " + texto_externo(texto(alvo)) +
+        " é o de Desktop; o de Documents foi mantido como " + texto_externo(texto(ao_lado.filename())));
     return true;
 }
 
