@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 namespace halvora {
 namespace {
 
@@ -100,6 +102,43 @@ TEST_F(ColetaWin, CopiaSubstituiUmaCopiaSomenteLeitura) {
     EXPECT_EQ(ler_arquivo(alvo), "segunda, mais longa");
     EXPECT_EQ(estado(alvo).escrita, MOMENTO + 1);
     EXPECT_TRUE(estado(alvo).atributos & FILE_ATTRIBUTE_READONLY);
+}
+
+// A reparse point planted in a destination is never followed: a folder link where a backup
+// folder goes is refused, and a file link where a copy goes is replaced by the copy.
+TEST_F(ColetaWin, PontosDeReparseNoDestinoNuncaSaoSeguidos) {
+    constexpr DWORD SEM_PRIVILEGIO = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const std::string alheio = perfil.raiz() + "\\alheio", destino = perfil.raiz() + "\\destino";
+    escrever_arquivo(alheio + "\\segredo.txt", "segredo");
+    escrever_arquivo(perfil.raiz() + "\\fonte.pdf", "cópia");
+    ASSERT_TRUE(CreateDirectoryW(plataforma::largo(destino).c_str(), nullptr));
+    const std::string pasta = destino + "\\pasta", arquivo = destino + "\\x.pdf";
+    if (!CreateSymbolicLinkW(plataforma::largo(pasta).c_str(), plataforma::largo(alheio).c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SEM_PRIVILEGIO) ||
+        !CreateSymbolicLinkW(plataforma::largo(arquivo).c_str(), plataforma::largo(alheio + "\\segredo.txt").c_str(),
+                             SEM_PRIVILEGIO)) {
+        GTEST_SKIP() << "este Windows (ou Wine) não cria links simbólicos: erro " << GetLastError();
+    }
+    // Wine makes the link but may not answer for it as a reparse point (seen: no attributes at
+    // all, as if nothing were there); the case cannot be told apart from a missing folder then.
+    const DWORD atributos = GetFileAttributesW(plataforma::largo(pasta).c_str());
+    if (atributos == INVALID_FILE_ATTRIBUTES || !(atributos & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "o link criado não aparece como ponto de reparse (atributos " << atributos << ")";
+
+    const auto raiz = plataforma::PastaDestino::raiz(caminho(destino));
+    try {
+        raiz.subpasta(caminho("pasta"));
+        ADD_FAILURE() << "a pasta-link foi aceita";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::too_many_symbolic_link_levels);
+    }
+    EXPECT_FALSE(plataforma::pasta_sem_link(caminho(pasta)));
+    EXPECT_FALSE(plataforma::arquivo_comum_sem_link(caminho(arquivo)));
+
+    EXPECT_TRUE(raiz.copiar(caminho(perfil.raiz() + "\\fonte.pdf"), caminho("x.pdf")));
+    EXPECT_EQ(ler_arquivo(alheio + "\\segredo.txt"), "segredo");
+    EXPECT_EQ(ler_arquivo(arquivo), "cópia");
+    EXPECT_TRUE(plataforma::arquivo_comum_sem_link(caminho(arquivo)));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Stands in for net.exe: appends its argument vector, as parsed by the C runtime, to the
 // file named by HALVORA_NET_REGISTRO (one JSON list per start, UTF-8), optionally writes a
 // lot to its output streams (HALVORA_NET_SAIDA bytes each) and ends with the exit status
-// in HALVORA_NET_STATUS (0 when unset).
+// in HALVORA_NET_STATUS (0 when unset). With HALVORA_NET_NETO it first starts a copy of itself
+// that only sleeps for ten minutes and writes that copy's process id to the file it names;
+// HALVORA_NET_ESPERA makes it sleep that many milliseconds before it ends.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,10 @@ const wchar_t* variavel(const wchar_t* nome) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (variavel(L"HALVORA_NET_DORMIR")) {
+        Sleep(600000);
+        return 0;
+    }
     const wchar_t* registro = variavel(L"HALVORA_NET_REGISTRO");
     if (!registro) return 90;
     nlohmann::json args = nlohmann::json::array();
@@ -42,6 +48,22 @@ int wmain(int argc, wchar_t** argv) {
         std::fwrite(bloco.data(), 1, bloco.size(), stdout);
         std::fwrite(bloco.data(), 1, bloco.size(), stderr);
     }
+    if (const wchar_t* neto = variavel(L"HALVORA_NET_NETO")) {
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        SetEnvironmentVariableW(L"HALVORA_NET_DORMIR", L"1");
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(exe, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 92;
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        FILE* n = _wfopen(neto, L"wb");
+        if (!n) return 93;
+        std::fprintf(n, "%lu", static_cast<unsigned long>(pi.dwProcessId));
+        std::fclose(n);
+    }
+    if (const wchar_t* espera = variavel(L"HALVORA_NET_ESPERA")) Sleep(static_cast<DWORD>(_wtol(espera)));
     const wchar_t* status = variavel(L"HALVORA_NET_STATUS");
     return status ? _wtoi(status) : 0;
 }

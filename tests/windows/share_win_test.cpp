@@ -2,6 +2,7 @@
 // records the argument vector its C runtime parsed from the command line CreateProcessW got.
 #include "destinations/network_share.h"
 #include "platform/net_command.h"
+#include "platform/process_runner.h"
 #include "platform/wide.h"
 #include "runtime/app_state.h"
 #include "runtime/config_store.h"
@@ -146,6 +147,34 @@ TEST_F(RedeWin, SaidasVaoAoNuloAoAgenteOuSaoCapturadasSemTravar) {
     EXPECT_EQ(chamadas().size(), 3u);
     EXPECT_EQ(depois_conectar.QuadPart, 0) << "a saída do drop ou da conexão chegou ao agente";
     EXPECT_EQ(depois_desconectar.QuadPart, static_cast<LONGLONG>(2 * BLOCO));
+}
+
+// The command runs in a job object: past the time limit it is ended with everything it
+// started, and so is what it leaves running when it ends by itself.
+TEST_F(RedeWin, ComandoEOQueEleIniciouTerminamJuntos) {
+    const std::string arquivo_neto = perfil.raiz() + "\\neto.txt";
+    teste::definir_variavel("HALVORA_NET_NETO", arquivo_neto);
+    for (const bool passa_do_limite : {true, false}) {
+        SCOPED_TRACE(passa_do_limite ? "passa do limite" : "termina sozinho");
+        std::filesystem::remove(caminho(arquivo_neto));
+        teste::definir_variavel("HALVORA_NET_ESPERA", passa_do_limite ? "600000" : "0");
+        const plataforma::PedidoProcesso pedido{plataforma::programa_net(), {"use"}, plataforma::DestinoSaida::nulo,
+                                                std::chrono::milliseconds(passa_do_limite ? 3000 : 60000)};
+        if (passa_do_limite) {
+            EXPECT_THROW(plataforma::executar_processo(pedido), std::runtime_error);
+        } else {
+            EXPECT_EQ(plataforma::executar_processo(pedido).status, 0);
+        }
+        const std::string id = teste::ler_arquivo(arquivo_neto);
+        ASSERT_FALSE(id.empty());
+        const HANDLE neto = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(id)));
+        if (neto) {
+            EXPECT_EQ(WaitForSingleObject(neto, 10000), WAIT_OBJECT_0) << "o neto continua rodando";
+            CloseHandle(neto);
+        }
+    }
+    teste::remover_variavel("HALVORA_NET_NETO");
+    teste::remover_variavel("HALVORA_NET_ESPERA");
 }
 
 TEST_F(RedeWin, NetQueNaoIniciaEhRelatadoSemASenha) {
