@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libzip-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   fonts-noto-color-emoji fonts-dejavu-core
   zip unzip p7zip-full rsync time curl
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev nsis fonts-symbola dpkg-dev
   xvfb xauth icewm xdotool x11-utils imagemagick librsvg2-bin
 )
 
