@@ -23,7 +23,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev
   libzip-dev libcpp-httplib-dev
   zip unzip p7zip-full rsync time curl
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev nsis fonts-symbola
   xvfb xauth icewm xdotool x11-utils
   desktop-file-utils
 )

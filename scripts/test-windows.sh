@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows core subset and its tests with mingw-w64, then runs them under
-# Wine in a fresh prefix inside the build folder. Extra arguments go to ctest.
+# Cross-builds the whole agent and its Windows tests (scripts/build-windows.sh), runs the
+# tests under Wine in a fresh prefix inside the build folder, then the real executable end to
+# end and the installer, each in a fresh prefix of its own, driven by a native test program.
+# Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${HALVORA_WIN_BUILD:-build-win}
+nativo=${HALVORA_NATIVE_BUILD:-build}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
-  -DHALVORA_WITH_ZIP=OFF -DHALVORA_WITH_GDRIVE=OFF -DHALVORA_WITH_UI=OFF -DHALVORA_BUILD_TESTS=ON
-cmake --build "$build"
+etapa_inicio=$SECONDS
+etapa() {
+  echo "== $1: $((SECONDS - etapa_inicio)) s"
+  etapa_inicio=$SECONDS
+}
 
-export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+exe=$(HALVORA_WIN_BUILD=$build ./scripts/build-windows.sh | tail -n1)
+etapa "Windows build"
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
-inicio=$SECONDS
-# One server and one set of Wine's background services for the whole run, started with
-# their output away from ctest's pipes: otherwise every test waits for them to wind down.
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot -i </dev/null >/dev/null 2>&1
-echo "Wine prefix ready in $((SECONDS - inicio)) s"
+# A prefix made from nothing, with one server and one set of Wine's background services for
+# all that runs in it, started with their output away from ctest's pipes: otherwise every
+# test waits for them to wind down.
+novo_prefixo() {
+  export WINEPREFIX=$1
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wine wineboot -i </dev/null >/dev/null 2>&1
+}
+trap 'for p in "$PWD/$build"/wineprefix*; do
+        WINEPREFIX=$p wineserver -k 2>/dev/null || true; done' EXIT
 
+novo_prefixo "$PWD/$build/wineprefix"
+etapa "Wine prefix for the tests"
 # Serial: the tests share the prefix's registry.
-cd "$build"
-ctest --output-on-failure "$@"
+(cd "$build" && ctest --output-on-failure "$@")
+wineserver -k
+etapa "Windows tests"
+
+# The real program, from a prefix of its own; the driver is native (fake Drive, libzip).
+cmake --build "$nativo" --target wine_e2e_test >/dev/null
+novo_prefixo "$PWD/$build/wineprefix-agente"
+etapa "Wine prefix for the agent"
+HALVORA_WIN_EXE="$exe" HALVORA_WIN_NET="$PWD/$build/tests/windows/net.exe" \
+  "$nativo/tests/wine/wine_e2e_test" --gtest_filter='AgenteWindows.*'
+wineserver -k
+etapa "Agent under Wine"
+
+setup=$(HALVORA_WIN_BUILD=$build ./scripts/package-windows.sh | head -n1)
+etapa "Installer and portable zip"
+novo_prefixo "$PWD/$build/wineprefix-instalador"
+HALVORA_WIN_SETUP="$setup" "$nativo/tests/wine/wine_e2e_test" --gtest_filter='InstaladorWindows.*'
+wineserver -k
+etapa "Installer under Wine"

@@ -2,14 +2,11 @@
 
 #include "destinations/google_reply.h"
 #include "platform/bounded_read.h"
+#include "platform/crypto.h"
 #include "runtime/base64.h"
 #include "runtime/config_file.h"
 #include "runtime/config_store.h"
 #include "runtime/utf8_path.h"
-
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,32 +19,6 @@ namespace {
 constexpr long long VALIDADE_JWT_SEGUNDOS = 3600;
 // A real service-account key is about 2.3 KB.
 constexpr std::size_t LIMITE_ARQUIVO_CHAVE = 64 * 1024;
-
-// An encrypted key must fail here, not stop the agent at a terminal password prompt.
-int sem_senha(char*, int, int, void*) { return -1; }
-
-std::string assinar_rs256(const std::string& pem, const std::string& dados) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                        &BIO_free);
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(
-        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, sem_senha, nullptr) : nullptr, &EVP_PKEY_free);
-    ERR_clear_error();
-    if (!chave) throw std::runtime_error("a chave privada do arquivo de credencial não pôde ser lida");
-    if (EVP_PKEY_get_base_id(chave.get()) != EVP_PKEY_RSA)
-        throw std::runtime_error("a chave privada do arquivo de credencial não é RSA");
-
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    std::string assinatura(static_cast<size_t>(EVP_PKEY_get_size(chave.get())), '\0');
-    size_t tamanho = assinatura.size();
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, chave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
-                       reinterpret_cast<const unsigned char*>(dados.data()), dados.size()) != 1) {
-        ERR_clear_error();
-        throw std::runtime_error("não foi possível assinar com a chave do arquivo de credencial");
-    }
-    assinatura.resize(tamanho);
-    return assinatura;
-}
 
 }  // namespace
 

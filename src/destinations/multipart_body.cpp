@@ -1,8 +1,7 @@
 #include "destinations/multipart_body.h"
 
+#include "platform/crypto.h"
 #include "runtime/utf8_path.h"
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +16,7 @@ namespace {
 // Random, so that no file's content can hold the delimiter by accident.
 std::string nova_fronteira() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("falha ao gerar números aleatórios");
+    bytes_aleatorios(bytes, sizeof bytes);
     static constexpr char HEX[] = "0123456789abcdef";
     std::string s = "halvora_";
     for (unsigned char b : bytes) {
