@@ -4,7 +4,6 @@
 #include "runtime/app_state.h"
 #include "ui/theme.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollBar>
@@ -33,15 +32,17 @@ QFrame* caixa_status(RotuloStatus*& status, QWidget* pai) {
     status = new RotuloStatus(caixa);
     status->setObjectName(QStringLiteral("rotuloStatus"));
     status->setFont(fonte(16, true));
+    // Room for two lines from the start, emoji included (their font's lines are taller), so
+    // the run button below never moves when a text needs one line less or more.
+    status->setText(html_com_emoji(QStringLiteral("\u2705 \u274C")) + QStringLiteral("<br>") +
+                    html_com_emoji(QStringLiteral("\u26A0\uFE0F \U0001F3C3")));
+    status->setMinimumHeight(status->sizeHint().height());
     status->definir(QStringLiteral("Status: Ocioso (Aguardando Agendamento)"));
     status->setAlignment(Qt::AlignCenter);
     // Where the fallback font is wider than "Segoe UI", a long text takes a second line
     // instead of being cut at the box's edges or widening the window.
     status->setWordWrap(true);
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-    // Room for two lines from the start, so the run button below never moves when a text
-    // needs one line less or more than the one before it.
-    status->setMinimumHeight(2 * QFontMetrics(status->font()).lineSpacing());
     auto* dentro = new QVBoxLayout(caixa);
     dentro->setContentsMargins(0, 10, 0, 10);
     dentro->addWidget(status);
