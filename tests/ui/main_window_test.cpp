@@ -249,11 +249,11 @@ TEST_F(Janela, LinhasDeOutrasThreadsChegamPeloLacoEmOrdem) {
     EXPECT_GT(log_view()->verticalScrollBar()->maximum(), 0);
 }
 
-// The run that takes the lock waits at its settings read (a FIFO) until the test lets it go,
-// so the other click always finds the lock taken.
+// The run that takes the lock waits at its share connection until the test lets it go, so the
+// other click always finds the lock taken.
 TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
     construir();
-    ASSERT_EQ(mkfifo(CONFIG_FILE.c_str(), 0600), 0);
+    const teste::ExecucaoPresa presa(home);
     auto* botao = filho<QPushButton>("botaoExecutar");
     QTest::mouseClick(botao, Qt::LeftButton);
     QTest::mouseClick(botao, Qt::LeftButton);
@@ -271,7 +271,7 @@ TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return disparou; }, 2000));
     EXPECT_TRUE(backup_em_andamento.load());
 
-    teste::soltar_fifo(CONFIG_FILE);
+    presa.soltar();
 
     // The settings read back are the defaults, with no destination on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ⚠️ Ocioso (Nenhum destino ativo)"; }, 10000))

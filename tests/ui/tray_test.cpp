@@ -109,15 +109,15 @@ TEST_F(Bandeja, AbrirMostraAJanelaEscondidaOuMinimizada) {
     EXPECT_FALSE(w->isMinimized());
 }
 
-// In silent mode, with the settings file a FIFO so that the first run waits for the test.
+// In silent mode, with the first run held at its share connection until the test lets it go.
 TEST_F(Bandeja, BackupAgoraDuasVezesUmaExecucaoEUmaRecusa) {
     QSystemTrayIcon* icone = criar_bandeja(app.get());
-    ASSERT_EQ(mkfifo(CONFIG_FILE.c_str(), 0600), 0);
+    const teste::ExecucaoPresa presa(home);
     acao(icone, "Backup Agora")->trigger();
     acao(icone, "Backup Agora")->trigger();
     ASSERT_TRUE(teste::aguardar([&] { return vezes_no_log("Backup já está rodando, ignorando chamada.") == 1; },
                                 std::chrono::seconds(10)));
-    teste::soltar_fifo(CONFIG_FILE);
+    presa.soltar();
     ASSERT_TRUE(teste::aguardar(
         [&] {
             for (const std::string& l : home.mensagens_log())

@@ -1,12 +1,11 @@
 #include "ui_fixture.h"
 
+#include "runtime/config_store.h"
+#include "support/agent_process.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <csignal>
 #include <stdexcept>
 
 namespace halvora::teste {
@@ -26,17 +25,17 @@ TesteInterface::TesteInterface() {
 
 TesteInterface::~TesteInterface() { ui::destruir_janela(); }
 
-void soltar_fifo(const std::string& caminho) {
-    const std::string arquivo = caminho + ".novo";
-    escrever_arquivo(arquivo, "{}");
-    // Opening the write end waits until the run has opened the read end.
-    const int fd = ::open(caminho.c_str(), O_WRONLY);
-    if (fd < 0) throw std::runtime_error("abrir a FIFO");
-    if (std::rename(arquivo.c_str(), caminho.c_str()) != 0 || ::write(fd, "{}", 2) != 2) {
-        ::close(fd);
-        throw std::runtime_error("soltar a FIFO");
-    }
-    ::close(fd);
+ExecucaoPresa::ExecucaoPresa(const TempHome& home) : net_(home) {
+    net_.responder({"0 espera=60000"});
+    Config cfg = config_padrao();
+    cfg["pasta_rede"] = "\\\\servidor\\backup";
+    salvar_config(cfg);
+}
+
+void ExecucaoPresa::soltar() const {
+    if (!aguardar([&] { return !net_.chamadas().empty(); }, std::chrono::seconds(10)))
+        throw std::runtime_error("a execução não chegou ao net");
+    ::kill(static_cast<pid_t>(net_.chamadas().front().pid), SIGKILL);
 }
 
 QColor cor_em(QWidget* w, QPoint ponto) {

@@ -1,5 +1,6 @@
 #pragma once
 // An offscreen QApplication with the agent's theme, over a throw-away home folder.
+#include "support/fake_net_control.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -23,10 +24,17 @@ protected:
     std::unique_ptr<QApplication> app;
 };
 
-// A FIFO in place of the settings file holds a backup run at its first settings read, for as
-// long as a test needs a run in progress. This lets that run go on: a plain file "{}" takes
-// the FIFO's place for later reads, and the waiting read receives "{}" as well.
-void soltar_fifo(const std::string& caminho);
+// Holds the next backup run at its share connection (a fake `net` that waits a minute), for
+// as long as a test needs a run in progress; soltar() kills that `net`, the connection fails
+// and the run goes on to its end.
+class ExecucaoPresa {
+public:
+    explicit ExecucaoPresa(const TempHome& home);
+    void soltar() const;
+
+private:
+    NetFalso net_;
+};
 
 // The colour drawn at `ponto` of `w`, in the coordinates of `w`, as the whole window paints it.
 QColor cor_em(QWidget* w, QPoint ponto);
