@@ -21,6 +21,7 @@ VIAddVersionKey "ProductName" "${NOME}"
 VIAddVersionKey "FileDescription" "Instalador do ${NOME}"
 VIAddVersionKey "FileVersion" "${VERSAO}"
 VIAddVersionKey "ProductVersion" "${VERSAO}"
+VIAddVersionKey "LegalCopyright" "Halvora"
 
 Page directory
 Page instfiles
