@@ -68,7 +68,7 @@ verificar_execucao() {
   limpezas+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
   local log="$casa/.Halvora Backup Agent/backup_agent.log"
   for _ in $(seq 100); do
-    [ -f "$log" ] && [ "$(wc -l <"$log")" -ge 2 ] && break
+    [ -f "$log" ] && [ "$(wc -l <"$log")" -ge 3 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -77,7 +77,8 @@ verificar_execucao() {
     return 0
   fi
   sed -n 1p "$log" | grep -qx "\[[0-9:]*\] Início automático configurado: $exe" || falhar "primeira linha: $(sed -n 1p "$log")"
-  sed -n 2p "$log" | grep -qx '\[[0-9:]*\] Agente rodando em modo silencioso\.\.\.' || falhar "segunda linha: $(sed -n 2p "$log")"
+  sed -n 2p "$log" | grep -qx '\[[0-9:]*\] Nenhum backup executado até agora\.' || falhar "segunda linha: $(sed -n 2p "$log")"
+  sed -n 3p "$log" | grep -qx '\[[0-9:]*\] Agente rodando em modo silencioso\.\.\.' || falhar "terceira linha: $(sed -n 3p "$log")"
   kill -0 "$pid" 2>/dev/null || falhar "o programa terminou sozinho; saída: $(cat "$tmp/saida")"
   local auto=$casa/.config/autostart/HalvoraBackupAgent.desktop
   grep -qx "Exec=\"$exe\" --silent" "$auto" || falhar "autostart: $(grep '^Exec=' "$auto")"

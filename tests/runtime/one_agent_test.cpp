@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
@@ -86,18 +87,23 @@ TEST(UmAgentePorUsuario, SegundoInicioSemTelaDizESaiComZero) {
     EXPECT_FALSE(primeiro.esperar(100ms).has_value());
 }
 
+// How many agents have reached their silent loop in this home.
+long silenciosos(const TempHome& home) {
+    const std::vector<std::string> linhas = home.mensagens_log();
+    return std::count(linhas.begin(), linhas.end(), "Agente rodando em modo silencioso...");
+}
+
 TEST(UmAgentePorUsuario, AgenteMortoNaoImpedeONovo) {
     TempHome home;
     {
         ProcessoAgente morto({"--silent"}, sem_tela(home));
-        ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 2; }, 10s)) << morto.erros();
+        ASSERT_TRUE(aguardar([&] { return silenciosos(home) >= 1; }, 10s)) << morto.erros();
         morto.sinalizar(SIGKILL);
         ASSERT_TRUE(morto.esperar(10s).has_value());
     }
     ASSERT_TRUE(std::filesystem::exists(arquivo_trava_agente()));
     ProcessoAgente novo({"--silent"}, sem_tela(home));
-    ASSERT_TRUE(aguardar([&] { return home.mensagens_log().size() >= 4; }, 10s)) << novo.saida() << novo.erros();
-    EXPECT_EQ(home.mensagens_log()[3], "Agente rodando em modo silencioso...");
+    ASSERT_TRUE(aguardar([&] { return silenciosos(home) >= 2; }, 10s)) << novo.saida() << novo.erros();
     EXPECT_FALSE(novo.esperar(500ms).has_value());
     novo.sinalizar(SIGTERM);
 }

@@ -273,8 +273,8 @@ TEST_F(Janela, DoisCliquesDoisTrabalhadoresUmaExecucaoEUmaRecusa) {
 
     presa.soltar();
 
-    // The settings read back are the defaults, with no destination on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ⚠️ Ocioso (Nenhum destino ativo)"; }, 10000))
+    // The share that held the run answers, so the run succeeds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status()->texto() == "Status: ✅ Ocioso (Backup Concluído)"; }, 10000))
         << status()->texto().toStdString();
     EXPECT_TRUE(esperar_no_log("] Backup(s) finalizado(s)"));
     const QString texto = log_view()->toPlainText();
