@@ -44,10 +44,12 @@ TEST(UmAgenteWin, SegundoInicioTerminaComZeroSemLog) {
     auto primeiro = std::async(std::launch::async, [] { return iniciar_agente({"--silent"}, Interface{}); });
     const std::string arquivo_log = perfil.appdata() + "\\Halvora Backup Agent\\backup_agent.log";
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (teste::mensagens_de(arquivo_log).size() < 2 && std::chrono::steady_clock::now() < limite)
+    // The autostart line, the last run's line, then the silent loop's line.
+    while (teste::mensagens_de(arquivo_log).size() < 3 && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto linhas = teste::mensagens_de(arquivo_log);
-    ASSERT_EQ(linhas.size(), 2u);
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas.back(), "Agente rodando em modo silencioso...");
 
     auto segundo = std::async(std::launch::async, [] { return iniciar_agente({"--silent"}, Interface{}); });
     ASSERT_EQ(segundo.wait_for(std::chrono::seconds(10)), std::future_status::ready);
