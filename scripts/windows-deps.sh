@@ -2,10 +2,10 @@
 # Makes the Windows libraries the agent links (static Qt, Schannel libcurl, libdeflate) ready
 # in a cache folder keyed by their versions, and prints that folder on the last line.
 #
-# With HALVORA_WIN_DEPS (or ../shared/win-deps beside the project) naming a folder of prepared
-# archives, they are checked against its SHA256SUMS and unpacked. Otherwise each library is
-# built from Debian's own source package with the mingw-w64 posix compilers (Qt takes about
-# 40 minutes on two cores); the result goes to the same cache, so it is built once.
+# With HALVORA_WIN_DEPS naming a folder of prepared archives (by default the first folder
+# `win-deps` with a SHA256SUMS in a folder beside the checkout), they are checked against
+# that SHA256SUMS and unpacked. Otherwise each library is built from Debian's own source
+# package with the mingw-w64 posix compilers (Qt takes about 40 minutes on two cores); the result goes to the same cache, so it is built once.
 # zlib is Debian's libz-mingw-w64-dev (scripts/install-deps.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,8 +39,10 @@ if pronto; then
 fi
 
 preparados=${HALVORA_WIN_DEPS:-}
-if [ -z "$preparados" ] && [ -f "$raiz/../shared/win-deps/SHA256SUMS" ]; then
-  preparados=$(cd "$raiz/../shared/win-deps" && pwd)
+if [ -z "$preparados" ]; then
+  for somas in "$raiz"/../*/win-deps/SHA256SUMS; do
+    [ -f "$somas" ] && { preparados=$(cd "$(dirname "$somas")" && pwd); break; }
+  done
 fi
 
 mkdir -p "$cache_base"
