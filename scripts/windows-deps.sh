@@ -5,7 +5,8 @@
 # With HALVORA_WIN_DEPS naming a folder of prepared archives (by default the first folder
 # `win-deps` with a SHA256SUMS in a folder beside the checkout), they are checked against
 # that SHA256SUMS and unpacked. Otherwise each library is built from Debian's own source
-# package with the mingw-w64 posix compilers (Qt takes about 40 minutes on two cores); the result goes to the same cache, so it is built once.
+# package with the mingw-w64 posix compilers (Qt takes about 40 minutes on two cores);
+# the result goes to the same cache, so it is built once.
 # zlib is Debian's libz-mingw-w64-dev (scripts/install-deps.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,6 +4,7 @@
 // real one. Only a regular file of at most `limite` bytes is read.
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace halvora::plataforma {
 
@@ -15,5 +16,16 @@ struct LeituraLimitada {
 };
 
 LeituraLimitada ler_arquivo_limitado(const std::string& caminho, std::size_t limite);
+
+// The failures both implementations report.
+inline LeituraLimitada leitura_falhou(std::string erro) {
+    LeituraLimitada r;
+    r.estado = LeituraLimitada::Estado::falhou;
+    r.erro = std::move(erro);
+    return r;
+}
+inline LeituraLimitada leitura_grande_demais(std::size_t limite) {
+    return leitura_falhou("arquivo maior que " + std::to_string(limite) + " bytes");
+}
 
 }  // namespace halvora::plataforma

@@ -8,37 +8,26 @@
 
 namespace halvora::plataforma {
 
-namespace {
-
-LeituraLimitada falha(std::string erro) {
-    LeituraLimitada r;
-    r.estado = LeituraLimitada::Estado::falhou;
-    r.erro = std::move(erro);
-    return r;
-}
-
-}  // namespace
-
 LeituraLimitada ler_arquivo_limitado(const std::string& caminho, std::size_t limite) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return {};
-        return falha(std::strerror(errno));
+        return leitura_falhou(std::strerror(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        return falha(std::strerror(e));
+        return leitura_falhou(std::strerror(e));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return falha("não é um arquivo comum");
+        return leitura_falhou("não é um arquivo comum");
     }
     if (static_cast<unsigned long long>(st.st_size) > limite) {
         ::close(fd);
-        return falha("arquivo maior que " + std::to_string(limite) + " bytes");
+        return leitura_grande_demais(limite);
     }
     LeituraLimitada r;
     r.estado = LeituraLimitada::Estado::lido;
@@ -49,13 +38,13 @@ LeituraLimitada ler_arquivo_limitado(const std::string& caminho, std::size_t lim
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
-            return falha(std::strerror(e));
+            return leitura_falhou(std::strerror(e));
         }
         if (n == 0) break;
         // A file that grows while it is read is held to the same limit.
         if (r.conteudo.size() + static_cast<std::size_t>(n) > limite) {
             ::close(fd);
-            return falha("arquivo maior que " + std::to_string(limite) + " bytes");
+            return leitura_grande_demais(limite);
         }
         r.conteudo.append(buf, static_cast<std::size_t>(n));
     }

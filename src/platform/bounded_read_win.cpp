@@ -6,35 +6,24 @@
 
 namespace halvora::plataforma {
 
-namespace {
-
-LeituraLimitada falha(std::string erro) {
-    LeituraLimitada r;
-    r.estado = LeituraLimitada::Estado::falhou;
-    r.erro = std::move(erro);
-    return r;
-}
-
-}  // namespace
-
 LeituraLimitada ler_arquivo_limitado(const std::string& caminho, std::size_t limite) {
     HANDLE h = CreateFileW(largo(caminho).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {};
-        return falha(texto_erro(e));
+        return leitura_falhou(texto_erro(e));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(h);
-        return falha("não é um arquivo comum");
+        return leitura_falhou("não é um arquivo comum");
     }
     const unsigned long long tamanho = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (tamanho > limite) {
         CloseHandle(h);
-        return falha("arquivo maior que " + std::to_string(limite) + " bytes");
+        return leitura_grande_demais(limite);
     }
     LeituraLimitada r;
     r.estado = LeituraLimitada::Estado::lido;
@@ -44,12 +33,12 @@ LeituraLimitada ler_arquivo_limitado(const std::string& caminho, std::size_t lim
         if (!ReadFile(h, buf, sizeof buf, &lidos, nullptr)) {
             const DWORD e = GetLastError();
             CloseHandle(h);
-            return falha(texto_erro(e));
+            return leitura_falhou(texto_erro(e));
         }
         if (lidos == 0) break;
         if (r.conteudo.size() + lidos > limite) {
             CloseHandle(h);
-            return falha("arquivo maior que " + std::to_string(limite) + " bytes");
+            return leitura_grande_demais(limite);
         }
         r.conteudo.append(buf, lidos);
     }
