@@ -33,8 +33,7 @@ ChaveConta ler_chave_conta(const std::string& caminho_chave) {
                                  (lido.erro.empty() ? std::string() : ": " + lido.erro));
     const std::string& conteudo = lido.conteudo;
 
-    const Config j = profundidade_json(conteudo) > LIMITE_NIVEIS_JSON ? Config(Config::value_t::discarded)
-                                                                         : Config::parse(conteudo, nullptr, false);
+    const Config j = json_limitado(conteudo);
     if (!j.is_object()) throw std::runtime_error("o arquivo de credencial não é um JSON válido");
     if (texto_ou_vazio(j, "type") != "service_account")
         throw std::runtime_error("o arquivo de credencial não é a chave de uma conta de serviço");

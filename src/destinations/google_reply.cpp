@@ -38,8 +38,7 @@ std::string detalhe_do_erro(const Config& corpo) {
 
 Config json_da_resposta(const RespostaHttp& r) {
     // A reply nested deeper than any real one is read as no JSON at all.
-    Config corpo = profundidade_json(r.corpo) > LIMITE_NIVEIS_JSON ? Config(Config::value_t::discarded)
-                                                                      : Config::parse(r.corpo, nullptr, false);
+    Config corpo = json_limitado(r.corpo);
     const std::string status = "HTTP " + std::to_string(r.status);
     if (r.status < 200 || r.status > 299) {
         // The server's own words reach the log: no line break of theirs may start a line.

@@ -3,9 +3,8 @@
 #include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
 #include "runtime/app_state.h"
+#include "runtime/config_file.h"
 #include "runtime/event_log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <mutex>
 
@@ -13,37 +12,27 @@ namespace halvora {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // A real state file is a few hundred bytes.
 constexpr std::size_t LIMITE_ESTADO = 64 * 1024;
 constexpr int PROFUNDIDADE_MAXIMA = 8;
 
 std::mutex trava_estado;
 
-Json ler_json() {
+Config ler_json() {
     const auto lido = plataforma::ler_arquivo_limitado(arquivo_estado(), LIMITE_ESTADO);
-    if (lido.estado != plataforma::LeituraLimitada::Estado::lido) return Json::object();
-    // Values nested deeper than any real state are never built.
-    bool funda = false;
-    Json j = Json::parse(
-        lido.conteudo,
-        [&](int nivel, Json::parse_event_t, Json&) {
-            if (nivel > PROFUNDIDADE_MAXIMA) funda = true;
-            return !funda;
-        },
-        false);
-    if (funda || j.is_discarded() || !j.is_object()) return Json::object();
+    if (lido.estado != plataforma::LeituraLimitada::Estado::lido) return Config::object();
+    Config j = json_limitado(lido.conteudo, PROFUNDIDADE_MAXIMA);
+    if (!j.is_object()) return Config::object();
     return j;
 }
 
-std::optional<std::string> texto(const Json& j, const char* chave) {
+std::optional<std::string> texto(const Config& j, const char* chave) {
     const auto it = j.find(chave);
     if (it == j.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
-EstadoAgente de_json(const Json& j) {
+EstadoAgente de_json(const Config& j) {
     EstadoAgente e;
     if (const auto it = j.find("ultima_execucao"); it != j.end() && it->is_object()) {
         const auto inicio = texto(*it, "inicio");
@@ -56,7 +45,7 @@ EstadoAgente de_json(const Json& j) {
     return e;
 }
 
-void gravar_opcional(Json& j, const char* chave, const std::optional<std::string>& valor) {
+void gravar_opcional(Config& j, const char* chave, const std::optional<std::string>& valor) {
     if (valor) j[chave] = *valor;
     else j.erase(chave);
 }
@@ -73,11 +62,11 @@ EstadoAgente carregar_estado_agente() {
 void atualizar_estado_agente(const std::function<void(EstadoAgente&)>& mudar) {
     std::lock_guard lk(trava_estado);
     try {
-        Json j = ler_json();
+        Config j = ler_json();
         EstadoAgente e = de_json(j);
         mudar(e);
         if (e.ultima_execucao) {
-            j["ultima_execucao"] = Json{{"inicio", e.ultima_execucao->inicio},
+            j["ultima_execucao"] = Config{{"inicio", e.ultima_execucao->inicio},
                                         {"fim", e.ultima_execucao->fim},
                                         {"resultado", e.ultima_execucao->resultado}};
         } else {

@@ -82,6 +82,11 @@ void relatar(const Exame& e) {
 
 }  // namespace
 
+Config json_limitado(const std::string& texto, int limite) {
+    if (profundidade_json(texto) > limite) return Config(Config::value_t::discarded);
+    return Config::parse(texto, nullptr, false);
+}
+
 int profundidade_json(const std::string& texto) {
     int nivel = 0, maximo = 0;
     bool em_texto = false, escapado = false;

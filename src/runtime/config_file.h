@@ -28,4 +28,8 @@ void guardar_config_danificada();
 // Deepest nesting of lists and objects in a JSON text (strings skipped); valid or not.
 int profundidade_json(const std::string& texto);
 
+// The JSON value of a text from outside, or a discarded value when the text is not JSON or is
+// nested deeper than `limite` (such a value is never built). Never throws.
+Config json_limitado(const std::string& texto, int limite = LIMITE_NIVEIS_JSON);
+
 }  // namespace halvora
