@@ -16,7 +16,7 @@ cp "$build/icon/icon.ico" "$pacote/"
 
 setup=$PWD/dist/HalvoraBackupAgent-$versao-setup.exe
 portatil=$PWD/dist/HalvoraBackupAgent-$versao-portable.zip
-makensis -V2 -DVERSAO="$versao" -DORIGEM="$pacote" -DSAIDA="$setup" packaging/windows/installer.nsi
+makensis -V2 -DVERSAO="$versao" -DORIGEM="$pacote" -DSAIDA="$setup" packaging/windows/installer.nsi >&2
 rm -f "$portatil"
 (cd "$pacote/.." && zip -qr "$portatil" "$nome")
 echo "$setup"

@@ -92,7 +92,7 @@ pasta_icone=$(realpath "${HALVORA_ICON_DIR:-build/icon}")
   XDG_DATA_HOME="$casa/.local/share" PATH="$casa/bin:$PATH" "$exe" >"$casa/agente.out" 2>&1) &
 pids+=($!)
 
-janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halvora Backup Agent$' | head -n 1) || {
+janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Halvora Backup Agent$' | sed -n 1p) || {
   echo "a janela não apareceu; saída do agente:" >&2
   cat "$casa/agente.out" >&2
   exit 1
@@ -110,7 +110,7 @@ case "$modo" in
     # "Configurações" is the third title of the menu bar, "Configurar Rede" its first entry.
     sleep 1
     xdotool mousemove --window "$janela" 170 10 click 1 sleep 0.7 mousemove --window "$janela" 190 35 click 1
-    dialogo=$(timeout 10 xdotool search --sync --onlyvisible --name '^Configurações de Rede$' | head -n 1)
+    dialogo=$(timeout 10 xdotool search --sync --onlyvisible --name '^Configurações de Rede$' | sed -n 1p)
     sleep 1
     # "Testar Conexão" is the first button of the row under the status label.
     xdotool mousemove --window "$dialogo" 80 64 click 1

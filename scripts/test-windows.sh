@@ -47,7 +47,7 @@ HALVORA_WIN_EXE="$exe" HALVORA_WIN_NET="$PWD/$build/tests/windows/net.exe" \
 wineserver -k
 etapa "Agent under Wine"
 
-setup=$(HALVORA_WIN_BUILD=$build ./scripts/package-windows.sh | head -n1)
+setup=$(HALVORA_WIN_BUILD=$build ./scripts/package-windows.sh | sed -n 1p)
 etapa "Installer and portable zip"
 novo_prefixo "$PWD/$build/wineprefix-instalador"
 HALVORA_WIN_SETUP="$setup" "$nativo/tests/wine/wine_e2e_test" --gtest_filter='InstaladorWindows.*'

@@ -77,7 +77,7 @@ else
   # name the linker looks for, with a .pc for pkg-config.
   (cd "$fontes" && apt-get source -qq "libdeflate=${DEFLATE_VERSAO}-*" >/dev/null 2>&1 ||
      apt-get source -qq libdeflate >&2)
-  dir_deflate=$(find "$fontes" -maxdepth 1 -type d -name 'libdeflate-*' | head -n1)
+  dir_deflate=$(find "$fontes" -maxdepth 1 -type d -name 'libdeflate-*' -print -quit)
   make -C "$dir_deflate" -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
     libdeflatestatic.lib >&2
   mkdir -p "$deps/lib/pkgconfig" "$deps/include"
@@ -98,7 +98,7 @@ EOF
 
   # libcurl over Schannel: Windows' own TLS and certificate store, HTTP only.
   (cd "$fontes" && apt-get source -qq curl >&2)
-  dir_curl=$(find "$fontes" -maxdepth 1 -type d -name 'curl-*' | head -n1)
+  dir_curl=$(find "$fontes" -maxdepth 1 -type d -name 'curl-*' -print -quit)
   cmake -S "$dir_curl" -B "$trabalho/curl-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
@@ -112,7 +112,7 @@ EOF
   # style, against this machine's own Qt tools of the same version. Direct2D stays on
   # (without it this Qt fails to link); tablet events off (Debian's tarball drops wintab).
   (cd "$fontes" && apt-get source -qq "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" >&2)
-  dir_qt=$(find "$fontes" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+  dir_qt=$(find "$fontes" -maxdepth 1 -type d -name 'qt6-base-*' -print -quit)
   cmake -S "$dir_qt" -B "$trabalho/qt-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$parcial/qt6-mingw-${QT_VERSAO}" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
