@@ -1,5 +1,7 @@
 #include "ui/status_label.h"
 
+#include "platform/fonts.h"
+
 namespace halvora::ui {
 
 namespace {
@@ -17,9 +19,8 @@ QString html_com_emoji(const QString& texto) {
     QString html, emoji;
     const auto fechar_emoji = [&] {
         if (emoji.isEmpty()) return;
-        html += QStringLiteral("<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji', "
-                               "'Apple Color Emoji'\">") +
-                emoji + QStringLiteral("</span>");
+        html += QStringLiteral("<span style=\"font-family: %1\">%2</span>")
+                    .arg(QString::fromLatin1(plataforma::familias_emoji()), emoji);
         emoji.clear();
     };
     for (const char32_t c : texto.toUcs4()) {

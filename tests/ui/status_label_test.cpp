@@ -1,11 +1,13 @@
 #include "ui/status_label.h"
 
+#include "platform/fonts.h"
+
 #include <gtest/gtest.h>
 
 namespace halvora::ui {
 namespace {
 
-const QString SPAN = "<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji', 'Apple Color Emoji'\">";
+const QString SPAN = QString("<span style=\"font-family: %1\">").arg(plataforma::familias_emoji());
 
 TEST(HtmlComEmoji, CadaSequenciaInteiraNumaFonteDeEmoji) {
     const std::vector<std::pair<QString, QString>> casos = {
