@@ -40,16 +40,26 @@ etapa "Windows tests"
 
 # The real program, from a prefix of its own; the driver is native (fake Drive, libzip).
 cmake --build "$nativo" --target wine_e2e_test >/dev/null
+e2e=$(realpath "$nativo/tests/wine/wine_e2e_test")
+net="$PWD/$build/tests/windows/net.exe"
 novo_prefixo "$PWD/$build/wineprefix-agente"
 etapa "Wine prefix for the agent"
-HALVORA_WIN_EXE="$exe" HALVORA_WIN_NET="$PWD/$build/tests/windows/net.exe" \
-  "$nativo/tests/wine/wine_e2e_test" --gtest_filter='AgenteWindows.*'
+HALVORA_WIN_EXE="$exe" HALVORA_WIN_NET="$net" "$e2e" --gtest_filter='AgenteWindows.*'
 wineserver -k
 etapa "Agent under Wine"
 
 setup=$(HALVORA_WIN_BUILD=$build ./scripts/package-windows.sh | sed -n 1p)
 etapa "Installer and portable zip"
+
+# Window mode on a private X display, the packed program started from its own folder (where
+# the tray finds icon.ico, as from the Start-menu shortcut), in the agent's prefix.
+programa="$PWD/$build/pacote/Halvora Backup Agent"
+capturas="$PWD/$build/capturas"
+(cd "$programa" && HALVORA_WIN_EXE="$programa/halvora-backup-agent.exe" HALVORA_WIN_NET="$net" \
+  HALVORA_WIN_CAPTURAS="$capturas" "$e2e" --gtest_filter='JanelaWindows.*')
+wineserver -k
+etapa "Window mode under Wine (screenshots in $build/capturas)"
 novo_prefixo "$PWD/$build/wineprefix-instalador"
-HALVORA_WIN_SETUP="$setup" "$nativo/tests/wine/wine_e2e_test" --gtest_filter='InstaladorWindows.*'
+HALVORA_WIN_SETUP="$setup" "$e2e" --gtest_filter='InstaladorWindows.*'
 wineserver -k
 etapa "Installer under Wine"

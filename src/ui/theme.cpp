@@ -25,6 +25,11 @@ void aplicar_tema(QApplication& app) {
     paleta.setColor(QPalette::HighlightedText, Qt::white);
     paleta.setColor(QPalette::Link, QColor(PRIMARY_COLOR));
     app.setPalette(paleta);
+    // Where the system's own interface font is missing (Tahoma under Wine), a sans-serif that
+    // Debian ships rather than the serif that font matching would give.
+    QFont padrao = QApplication::font();
+    padrao.setFamilies({padrao.family(), QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(padrao);
 }
 
 }  // namespace halvora::ui

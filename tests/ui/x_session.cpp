@@ -148,8 +148,8 @@ std::optional<std::string> SessaoX::esperar_janela(const std::string& classe,
     return achada;
 }
 
-bool SessaoX::escolher_no_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao,
-                               double fracao, const std::vector<std::string>& conhecidas) const {
+std::optional<std::string> SessaoX::abrir_menu(const std::string& classe, const std::string& alvo, QPoint ponto,
+                                                int botao, const std::vector<std::string>& conhecidas) const {
     std::optional<std::string> menu;
     for (int tentativa = 0; tentativa < 5 && !menu; ++tentativa) {
         xdotool("mousemove --window " + alvo + " " + std::to_string(ponto.x()) + " " + std::to_string(ponto.y()) +
@@ -157,11 +157,19 @@ bool SessaoX::escolher_no_menu(const std::string& classe, const std::string& alv
         menu = esperar_janela(classe, conhecidas, [](const SessaoX&, const std::string&) { return true; },
                               std::chrono::seconds(3));
     }
-    if (!menu) return false;
-    const QRect g = geometria(*menu);
-    xdotool("mousemove --window " + *menu + " 30 " + std::to_string(static_cast<int>(g.height() * fracao)) +
-            " click 1");
-    return true;
+    return menu;
+}
+
+void SessaoX::clicar_no_menu(const std::string& menu, double fracao) const {
+    const QRect g = geometria(menu);
+    xdotool("mousemove --window " + menu + " 30 " + std::to_string(static_cast<int>(g.height() * fracao)) + " click 1");
+}
+
+bool SessaoX::escolher_no_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao,
+                               double fracao, const std::vector<std::string>& conhecidas) const {
+    const auto menu = abrir_menu(classe, alvo, ponto, botao, conhecidas);
+    if (menu) clicar_no_menu(*menu, fracao);
+    return menu.has_value();
 }
 
 bool icone_da_bandeja(const SessaoX& x, const std::string& id) {

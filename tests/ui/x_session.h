@@ -33,8 +33,12 @@ public:
                                               bool (*aceitar)(const SessaoX&, const std::string&),
                                               std::chrono::milliseconds limite) const;
 
-    // Clicks `botao` at `ponto` of `alvo` until a new window of `classe` (a popup menu) opens,
-    // then clicks the item that covers `fracao` of the popup's height. False when no menu opened.
+    // Clicks `botao` at `ponto` of `alvo` until a new window of `classe` (a popup menu) opens.
+    std::optional<std::string> abrir_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao,
+                                          const std::vector<std::string>& conhecidas) const;
+    // Clicks the item of an open popup menu that covers `fracao` of its height.
+    void clicar_no_menu(const std::string& menu, double fracao) const;
+    // Both of the above. False when no menu opened.
     bool escolher_no_menu(const std::string& classe, const std::string& alvo, QPoint ponto, int botao, double fracao,
                           const std::vector<std::string>& conhecidas) const;
 

@@ -26,20 +26,9 @@ const std::string EMAIL = "agente@halvora-teste.iam.gserviceaccount.com";
 const std::string ID_CHAVE = "4f0c2d9e8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e";
 const std::string PASTA = "pasta-raiz-compartilhada";
 
-void gravar(const fs::path& p, const std::string& conteudo) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << conteudo;
-}
-
 std::string ler(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string exigir(const char* nome) {
-    const char* v = std::getenv(nome);
-    if (!v || !*v) throw std::runtime_error(std::string("falta a variável ") + nome);
-    return v;
 }
 
 // The files of a folder tree, as paths relative to it.
@@ -52,7 +41,7 @@ std::vector<fs::path> arquivos_sob(const fs::path& raiz) {
 }
 
 TEST(AgenteWindows, SilenciosoFazOBackupAgendadoEmTodosOsDestinos) {
-    const std::string exe = exigir("HALVORA_WIN_EXE");
+    const std::string exe = variavel_exigida("HALVORA_WIN_EXE");
     PrefixoWine prefixo;
     prefixo.pastas_reais_do_usuario();
     const fs::path perfil = prefixo.perfil_unix();
@@ -60,11 +49,8 @@ TEST(AgenteWindows, SilenciosoFazOBackupAgendadoEmTodosOsDestinos) {
     gravar(perfil / "Desktop/planilha.xlsx", "planilha");
     gravar(perfil / "Desktop/foto.png", "fora da seleção");
 
-    // The stand-in net.exe where the agent looks for it, recording into the prefix.
-    const fs::path system32 = fs::path(prefixo.raiz()) / "drive_c/windows/system32";
-    fs::copy_file(exigir("HALVORA_WIN_NET"), system32 / "net.exe", fs::copy_options::overwrite_existing);
-    const fs::path registro_net = fs::path(prefixo.raiz()) / "drive_c/net_registro.jsonl";
-    fs::remove(registro_net);
+    auto ambiente = prefixo.usar_net_substituto("C:\\net_registro.jsonl");
+    const fs::path registro_net = prefixo.unix("C:\\net_registro.jsonl");
 
     const ChaveTeste chave = gerar_chave_teste();
     FakeDrive drive(chave.publica_pem, EMAIL, ID_CHAVE);
@@ -96,11 +82,8 @@ TEST(AgenteWindows, SilenciosoFazOBackupAgendadoEmTodosOsDestinos) {
     fs::remove(log);
     gravar(fs::path(prefixo.dados_unix()) / "config_backup.json", cfg.dump(2));
 
-    AgenteWine agente(prefixo, exe, {"--silent"},
-                      {{"HALVORA_GDRIVE_API_ROOT", drive.raiz()},
-                       // Wine runs its built-in net.exe, whatever lies in the system folder, unless told.
-                       {"WINEDLLOVERRIDES", "net.exe=n,b;mscoree,mshtml="},
-                       {"HALVORA_NET_REGISTRO", "C:\\net_registro.jsonl"}});
+    ambiente["HALVORA_GDRIVE_API_ROOT"] = drive.raiz();
+    AgenteWine agente(prefixo, exe, {"--silent"}, ambiente);
     const auto fim = std::chrono::steady_clock::now() + 120s;
     std::vector<std::string> linhas;
     while (std::chrono::steady_clock::now() < fim) {

@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string variavel(const char* nome) {
-    const char* v = std::getenv(nome);
-    if (!v || !*v) throw std::runtime_error(std::string("falta a variável ") + nome);
-    return v;
-}
-
 // The standard output of a command run without a shell.
 std::string saida_de(const std::vector<std::string>& comando, const std::map<std::string, std::string>& ambiente) {
     int canal[2];
@@ -58,7 +52,18 @@ std::string saida_de(const std::vector<std::string>& comando, const std::map<std
 
 }  // namespace
 
-PrefixoWine::PrefixoWine() : raiz_(variavel("WINEPREFIX")) {
+std::string variavel_exigida(const char* nome) {
+    const char* v = std::getenv(nome);
+    if (!v || !*v) throw std::runtime_error(std::string("falta a variável ") + nome);
+    return v;
+}
+
+void gravar(const std::string& caminho, const std::string& conteudo) {
+    fs::create_directories(fs::path(caminho).parent_path());
+    std::ofstream(caminho, std::ios::binary | std::ios::trunc) << conteudo;
+}
+
+PrefixoWine::PrefixoWine() : raiz_(variavel_exigida("WINEPREFIX")) {
     for (const auto& e : fs::directory_iterator(raiz_ + "/drive_c/users")) {
         const std::string nome = e.path().filename().string();
         if (nome != "Public" && e.is_directory()) usuario_ = nome;
@@ -79,6 +84,14 @@ void PrefixoWine::pastas_reais_do_usuario() const {
         fs::remove_all(p);  // the link only, never what it points at
         fs::create_directories(p);
     }
+}
+
+std::map<std::string, std::string> PrefixoWine::usar_net_substituto(const std::string& registro_windows) const {
+    fs::copy_file(variavel_exigida("HALVORA_WIN_NET"), raiz_ + "/drive_c/windows/system32/net.exe",
+                  fs::copy_options::overwrite_existing);
+    fs::remove(unix(registro_windows));
+    // Wine runs its built-in net.exe, whatever lies in the system folder, unless told.
+    return {{"WINEDLLOVERRIDES", "net.exe=n,b;mscoree,mshtml="}, {"HALVORA_NET_REGISTRO", registro_windows}};
 }
 
 std::optional<std::string> PrefixoWine::valor_registro(const std::string& chave, const std::string& nome) const {

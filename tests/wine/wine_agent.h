@@ -9,6 +9,11 @@
 
 namespace halvora::teste {
 
+// An environment variable that the test script must set; throws when it is missing.
+std::string variavel_exigida(const char* nome);
+// Writes a file, making its folders.
+void gravar(const std::string& caminho, const std::string& conteudo);
+
 // A Wine prefix that scripts/test-windows.sh has made (WINEPREFIX), with its wineserver up.
 class PrefixoWine {
 public:
@@ -24,6 +29,9 @@ public:
     std::string dados_unix() const { return perfil_unix() + "/AppData/Roaming/Halvora Backup Agent"; }
     // wineboot links Documents and Desktop to the Unix home: make them real, empty folders.
     void pastas_reais_do_usuario() const;
+    // Puts the stand-in net.exe (HALVORA_WIN_NET) in the system folder. The variables returned
+    // make Wine run it instead of its built-in one, recording each call into `registro`.
+    std::map<std::string, std::string> usar_net_substituto(const std::string& registro_windows) const;
     // A registry value read through Wine's own `reg`, or nothing when it is missing.
     std::optional<std::string> valor_registro(const std::string& chave, const std::string& nome) const;
 
