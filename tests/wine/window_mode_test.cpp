@@ -103,13 +103,17 @@ TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoESair) {
         [](const SessaoX& s, const std::string& id) { return s.nome(id) == "Configurações de Rede"; }, 20s);
     ASSERT_TRUE(dialogo.has_value()) << "o diálogo de rede não abriu";
     capturar("dialogo-rede.png");
-    x.xdotool("windowactivate --sync " + *dialogo + " key Escape");
-    ASSERT_TRUE(aguardar(
-        [&] {
-            const auto v = x.janelas(CLASSE);
-            return std::find(v.begin(), v.end(), *dialogo) == v.end();
-        },
-        10s));
+    // The window manager's close; the key can reach IceWM before the dialog is active, so it
+    // is sent again while the dialog stays.
+    const auto fechado = [&] {
+        const auto v = x.janelas(CLASSE);
+        return std::find(v.begin(), v.end(), *dialogo) == v.end();
+    };
+    for (int tentativa = 0; tentativa < 5 && !fechado(); ++tentativa) {
+        x.xdotool("windowactivate --sync " + *dialogo + " key alt+F4");
+        aguardar(fechado, 3s);
+    }
+    ASSERT_TRUE(fechado()) << "o diálogo não fechou";
 
     // "Sair" is the tray menu's last item.
     ASSERT_TRUE(x.escolher_no_menu(CLASSE, *icone, {12, 12}, 3, 5.0 / 6.0, {*janela}));
