@@ -4,6 +4,7 @@
 #include "backup/megabytes.h"
 #include "backup/zip_writer.h"
 #include "platform/file_copy.h"
+#include "platform/no_follow_tree.h"
 #include "runtime/event_log.h"
 #include "runtime/log_text.h"
 #include "runtime/utf8_path.h"
@@ -52,21 +53,10 @@ std::uint64_t gravar_zip(const fs::path& pasta, const fs::path& arquivo_zip) {
     return total;
 }
 
-// Copies keep their read-only attribute, which Windows refuses to delete; give the owner
-// write access back first (on POSIX this changes nothing that removal depends on).
+// Never through a link or a junction that another account may have put in the run folder;
+// read-only copies are made writable first, since Windows refuses to delete them.
 void remover_pasta(const fs::path& pasta) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(pasta, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code e;
-        if (it->is_symlink(e)) continue;
-        const fs::file_status st = it->status(e);
-        if (!e && (st.permissions() & fs::perms::owner_write) == fs::perms::none) {
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, e);
-        }
-    }
-    fs::remove_all(pasta, ec);
-    if (ec) throw std::runtime_error(texto(pasta) + ": " + ec.message());
+    plataforma::remover_sem_seguir(texto(pasta.parent_path()), texto(pasta.filename()));
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST(AgenteWindows, SilenciosoFazOBackupAgendadoEmTodosOsDestinos) {
     gravar(perfil / "Documents/Relatórios/ação de março.docx", "relatório de março");
     gravar(perfil / "Desktop/planilha.xlsx", "planilha");
     gravar(perfil / "Desktop/foto.png", "fora da seleção");
+    // Read-only for Wine: its copy keeps the attribute, and the run folder must still go.
+    fs::permissions(perfil / "Desktop/planilha.xlsx",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 
     auto ambiente = prefixo.usar_net_substituto("C:\\net_registro.jsonl");
     const fs::path registro_net = prefixo.unix("C:\\net_registro.jsonl");
