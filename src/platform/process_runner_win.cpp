@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include "platform/handle_win.h"
 #include "platform/wide.h"
 #include "platform/windows_command_line.h"
 
@@ -13,18 +14,6 @@ namespace halvora::plataforma {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-
-struct Alca {
-    HANDLE h = nullptr;
-    Alca() = default;
-    Alca(const Alca&) = delete;
-    Alca& operator=(const Alca&) = delete;
-    ~Alca() { fechar(); }
-    void fechar() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        h = nullptr;
-    }
-};
 
 [[noreturn]] void falhar(const std::string& onde) { throw std::runtime_error(onde + ": " + texto_erro(GetLastError())); }
 

@@ -1,51 +1,27 @@
 #include "ui/instance_channel.h"
 
+#include "platform/window_request_protocol.h"
 #include "runtime/app_state.h"
 #include "runtime/one_agent.h"
-#include "ui/main_window.h"
-#include "ui/ui_state.h"
+#include "ui/window_request_common.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <chrono>
-#include <iostream>
-#include <memory>
 
 namespace halvora::ui {
 
 namespace {
 
-const QByteArray PEDIDO = "mostrar\n";
-const QByteArray RESPOSTA = "mostrada\n";
-// The running agent may still be opening its display when the second start asks.
-constexpr auto ESPERA_CONEXAO = std::chrono::seconds(10);
-constexpr int ESPERA_RESPOSTA_MS = 10000;
+const QByteArray PEDIDO = plataforma::PEDIDO_JANELA;
+const QByteArray RESPOSTA = plataforma::RESPOSTA_JANELA;
+constexpr int ESPERA_RESPOSTA_MS = std::chrono::milliseconds(ESPERA_RESPOSTA).count();
 
-// A socket in the owner-only data folder; a named pipe (named after that folder) on Windows,
-// where pipe names live in one namespace and cannot be paths.
-QString nome_canal() {
-#ifdef Q_OS_WIN
-    const QByteArray resumo =
-        QCryptographicHash::hash(QByteArray::fromStdString(APPDATA_DIR), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("HalvoraBackupAgent-") + QString::fromLatin1(resumo);
-#else
-    return QString::fromStdString(juntar_caminho(APPDATA_DIR, "agente.sock"));
-#endif
-}
-
-// In --silent mode the window is built on the first request; "Abrir" finds it from then on.
-void mostrar_janela_pedida() {
-    if (!janela.load()) construir_janela([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    mostrar_janela();
-    QWidget* w = janela.load();
-    w->raise();
-    w->activateWindow();
-}
+// A socket in the owner-only data folder.
+QString nome_canal() { return QString::fromStdString(juntar_caminho(APPDATA_DIR, "agente.sock")); }
 
 void atender(QLocalSocket* conexao) {
     QObject::connect(conexao, &QLocalSocket::disconnected, conexao, &QObject::deleteLater);
@@ -64,8 +40,6 @@ void atender(QLocalSocket* conexao) {
     });
 }
 
-void imprimir(const std::string& linha) { std::cout << linha << std::endl; }
-
 }  // namespace
 
 void ouvir_pedidos_de_janela(QObject* dono) {
@@ -74,8 +48,7 @@ void ouvir_pedidos_de_janela(QObject* dono) {
     // This agent holds the lock, so a socket left there belongs to a dead one.
     QLocalServer::removeServer(nome_canal());
     if (!servidor->listen(nome_canal())) {
-        std::cerr << AGENT_NAME << ": o canal para um segundo início não abriu: "
-                  << servidor->errorString().toStdString() << std::endl;
+        avisar_canal_fechado(servidor->errorString().toStdString());
         return;
     }
     QObject::connect(servidor, &QLocalServer::newConnection, servidor, [servidor] {
@@ -91,14 +64,8 @@ int pedir_janela_ao_agente(int& argc, char** argv) {
         canal.connectToServer(nome_canal());
         if (canal.waitForConnected(1000)) break;
         canal.abort();
-        if (nota_do_agente() == NOTA_SEM_TELA) {
-            imprimir(MSG_JA_RODANDO_SEM_TELA);
-            return 0;
-        }
-        if (std::chrono::steady_clock::now() >= fim) {
-            imprimir(MSG_JA_RODANDO + " Ele não atendeu ao pedido para mostrar a janela.");
-            return 0;
-        }
+        if (nota_do_agente() == NOTA_SEM_TELA) return anunciar(ResultadoPedido::sem_tela);
+        if (std::chrono::steady_clock::now() >= fim) return anunciar(ResultadoPedido::sem_resposta);
         QThread::msleep(200);
     }
     canal.write(PEDIDO);
@@ -108,9 +75,7 @@ int pedir_janela_ao_agente(int& argc, char** argv) {
             resposta += canal.readAll();
         resposta += canal.readAll();
     }
-    if (resposta == RESPOSTA) imprimir(MSG_JA_RODANDO + " A janela dele foi mostrada.");
-    else imprimir(MSG_JA_RODANDO + " Ele não atendeu ao pedido para mostrar a janela.");
-    return 0;
+    return anunciar(resposta == RESPOSTA ? ResultadoPedido::mostrada : ResultadoPedido::sem_resposta);
 }
 
 }  // namespace halvora::ui
