@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -99,10 +100,13 @@ int status_de(int bruto) { return WIFEXITED(bruto) ? WEXITSTATUS(bruto) : 128 + 
 // The groups of the children running now, for a signal handler to end: plain atomics, no
 // lock. A share command runs at a time, so a few places are plenty.
 std::atomic<pid_t> grupos[8];
+// Children started but not yet in `grupos`: a quit in that instant waits for them.
+std::atomic<int> iniciando{0};
 
 class GrupoRegistrado {
 public:
     explicit GrupoRegistrado(pid_t grupo) {
+        if (grupo <= 0) return;
         for (auto& g : grupos) {
             pid_t vazio = 0;
             if (g.compare_exchange_strong(vazio, grupo)) {
@@ -172,6 +176,11 @@ size_t capturado(const Tubo (&tubos)[2]) {
 }  // namespace
 
 void encerrar_processos_filhos() noexcept {
+    // Bounded, for a signal that landed on the very thread that is starting a child.
+    for (int i = 0; i < 200 && iniciando.load() > 0; ++i) {
+        timespec pausa{0, 1000000};
+        ::nanosleep(&pausa, nullptr);
+    }
     for (auto& g : grupos) {
         const pid_t grupo = g.load();
         if (grupo > 0) ::kill(-grupo, SIGKILL);
@@ -210,15 +219,25 @@ ResultadoProcesso executar_processo(const PedidoProcesso& pedido) {
     // A session of its own: no controlling terminal to prompt on, and one group to end.
     posix_spawnattr_t atributos;
     posix_spawnattr_init(&atributos);
-    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID);
     instalar_tratadores();
+    // Until the child is registered, the quit signals go to another thread (whose handler
+    // waits for the registration) or wait here; the child gets the mask the thread had.
+    sigset_t sinais, mascara;
+    sigemptyset(&sinais);
+    for (const int sinal : SINAIS) sigaddset(&sinais, sinal);
+    pthread_sigmask(SIG_BLOCK, &sinais, &mascara);
+    posix_spawnattr_setsigmask(&atributos, &mascara);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
+    iniciando.fetch_add(1);
     const int erro = ::posix_spawnp(&pid, pedido.programa.c_str(), &acoes.a, &atributos, argv.data(), environ);
+    GrupoRegistrado registro(erro == 0 ? pid : -1);
+    iniciando.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &mascara, nullptr);
     posix_spawnattr_destroy(&atributos);
     for (Tubo& t : tubos) t.escrita.fechar();
     if (erro != 0) throw std::runtime_error(texto_falha_inicio(pedido.programa, std::strerror(erro)));
-    GrupoRegistrado registro(pid);
 
     const Relogio::time_point fim = Relogio::now() + pedido.limite;
     // Short naps at first, so a quick command costs little; longer ones for a slow one.
