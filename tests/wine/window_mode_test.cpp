@@ -1,6 +1,7 @@
 // The real Windows executable in window mode under Wine, on a private X display with IceWM:
-// the window, the tray icon and its menu, a run started from the tray, a settings dialog and
-// "Sair", with a screenshot of each state saved for a person to look at.
+// the window, the tray icon and its menu, a run started from the tray, a settings dialog, a
+// second start that shows the hidden window, and "Sair", with a screenshot of each state
+// saved for a person to look at.
 #include "../ui/x_session.h"
 #include "support/agent_process.h"
 #include "wine_agent.h"
@@ -37,6 +38,21 @@ protected:
         EXPECT_GT(fs::exists(arquivo) ? fs::file_size(arquivo) : 0, 0u) << arquivo;
     }
 
+    bool visivel(const std::string& id) const {
+        const auto v = x.janelas(CLASSE);
+        return std::find(v.begin(), v.end(), id) != v.end();
+    }
+
+    // The window manager's close (Alt+F4). The key can reach IceWM before the window is
+    // active, so it is sent again while the window stays.
+    bool fechar_pelo_gerenciador(const std::string& id) const {
+        for (int tentativa = 0; tentativa < 5 && visivel(id); ++tentativa) {
+            x.xdotool("windowactivate --sync " + id + " key alt+F4");
+            aguardar([&] { return !visivel(id); }, 3s);
+        }
+        return !visivel(id);
+    }
+
     bool no_log(const std::string& mensagem) {
         const auto linhas = mensagens_log_de(log.string());
         return std::find(linhas.begin(), linhas.end(), mensagem) != linhas.end();
@@ -47,7 +63,7 @@ protected:
     SessaoX x;
 };
 
-TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoESair) {
+TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoSegundoInicioESair) {
     prefixo.pastas_reais_do_usuario();
     gravar(prefixo.perfil_unix() + "/Documents/Orçamento.xlsx", "orçamento");
     const std::string rede = "C:\\Compartilhamento Janela", local = "C:\\Backup Janela";
@@ -103,17 +119,17 @@ TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoESair) {
         [](const SessaoX& s, const std::string& id) { return s.nome(id) == "Configurações de Rede"; }, 20s);
     ASSERT_TRUE(dialogo.has_value()) << "o diálogo de rede não abriu";
     capturar("dialogo-rede.png");
-    // The window manager's close; the key can reach IceWM before the dialog is active, so it
-    // is sent again while the dialog stays.
-    const auto fechado = [&] {
-        const auto v = x.janelas(CLASSE);
-        return std::find(v.begin(), v.end(), *dialogo) == v.end();
-    };
-    for (int tentativa = 0; tentativa < 5 && !fechado(); ++tentativa) {
-        x.xdotool("windowactivate --sync " + *dialogo + " key alt+F4");
-        aguardar(fechado, 3s);
-    }
-    ASSERT_TRUE(fechado()) << "o diálogo não fechou";
+    ASSERT_TRUE(fechar_pelo_gerenciador(*dialogo)) << "o diálogo não fechou";
+
+    // Closing the window only hides it; a second start in window mode shows it again and
+    // ends with status 0, leaving the one agent running.
+    ASSERT_TRUE(fechar_pelo_gerenciador(*janela)) << "a janela não se escondeu";
+    AgenteWine segundo(prefixo, variavel_exigida("HALVORA_WIN_EXE"), {}, ambiente);
+    const auto status_segundo = segundo.esperar(60s);
+    ASSERT_TRUE(status_segundo.has_value()) << "o segundo início não terminou";
+    EXPECT_EQ(*status_segundo, 0);
+    EXPECT_TRUE(aguardar([&] { return visivel(*janela); }, 10s)) << "a janela não voltou";
+    EXPECT_FALSE(agente.esperar(0ms).has_value());
 
     // "Sair" is the tray menu's last item.
     ASSERT_TRUE(x.escolher_no_menu(CLASSE, *icone, {12, 12}, 3, 5.0 / 6.0, {*janela}));
