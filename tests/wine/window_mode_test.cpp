@@ -99,6 +99,8 @@ TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoSegundoInicioESair) {
     capturar("menu-bandeja.png");
     x.clicar_no_menu(*menu, 0.5);
     ASSERT_TRUE(aguardar([&] { return no_log("Iniciando backup..."); }, 20s));
+    // The window follows the log file a moment later; the share's calls take 6 s.
+    std::this_thread::sleep_for(1500ms);
     capturar("janela-executando.png");
     ASSERT_TRUE(aguardar([&] { return no_log("Rede desconectada."); }, 90s));
     EXPECT_TRUE(no_log("Backup(s) finalizado(s) | Copiados (Total): 2 | Ignorados (Total): 0 | Erros (Total): 0"))
@@ -107,7 +109,7 @@ TEST_F(JanelaWindows, JanelaBandejaBackupAgoraDialogoSegundoInicioESair) {
     for (const auto& e : fs::recursive_directory_iterator(prefixo.unix(local)))
         if (e.is_regular_file()) copias.push_back(e.path().filename());
     EXPECT_EQ(copias, std::vector<fs::path>{"Orçamento.xlsx"});
-    std::this_thread::sleep_for(1s);  // the status line is set just after the last log line
+    std::this_thread::sleep_for(1500ms);  // the status line is set just after the last log line
     capturar("janela-apos-backup.png");
 
     // "Configurações" is the menu bar's third title; "Configurar Rede" its first item.
