@@ -21,32 +21,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The standard output of a command run without a shell.
-std::string saida_de(const std::vector<std::string>& comando, const std::map<std::string, std::string>& ambiente) {
+// Starts `comando` without a shell, in the test's own environment with `mudancas` set over it.
+pid_t iniciar(const std::vector<std::string>& comando, const std::map<std::string, std::string>& mudancas,
+              const posix_spawn_file_actions_t* acoes) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        const size_t igual = s.find('=');
+        if (igual != std::string::npos) env[s.substr(0, igual)] = s.substr(igual + 1);
+    }
+    for (const auto& [k, v] : mudancas) env[k] = v;
+    std::vector<std::string> linhas, argumentos = comando;
+    for (const auto& [k, v] : env) linhas.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : argumentos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& l : linhas) envp.push_back(l.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], acoes, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("não foi possível iniciar " + comando[0]);
+    return pid;
+}
+
+// The standard output of a command.
+std::string saida_de(const std::vector<std::string>& comando, const std::map<std::string, std::string>& mudancas) {
     int canal[2];
     if (pipe(canal) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&acoes, canal[0]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    for (const auto& [k, v] : ambiente) env.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (const auto& a : comando) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int r = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
+    try {
+        pid = iniciar(comando, mudancas, &acoes);
+    } catch (...) {
+        posix_spawn_file_actions_destroy(&acoes);
+        close(canal[0]);
+        close(canal[1]);
+        throw;
+    }
     posix_spawn_file_actions_destroy(&acoes);
     close(canal[1]);
     std::string out;
     char buf[4096];
     ssize_t n;
-    while (r == 0 && (n = read(canal[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    while ((n = read(canal[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
     close(canal[0]);
-    if (r == 0) waitpid(pid, nullptr, 0);
+    waitpid(pid, nullptr, 0);
     return out;
 }
 
@@ -124,26 +146,11 @@ std::vector<std::string> mensagens_log_de(const std::string& arquivo) {
 
 AgenteWine::AgenteWine(const PrefixoWine& prefixo, const std::string& exe, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& ambiente) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string s = *e;
-        const size_t igual = s.find('=');
-        if (igual != std::string::npos) env[s.substr(0, igual)] = s.substr(igual + 1);
-    }
-    env["WINEPREFIX"] = prefixo.raiz();
-    env["WINEDEBUG"] = "-all";
-    for (const auto& [k, v] : ambiente) env[k] = v;
-    std::vector<std::string> linhas;
-    for (const auto& [k, v] : env) linhas.push_back(k + "=" + v);
+    std::map<std::string, std::string> mudancas = {{"WINEPREFIX", prefixo.raiz()}, {"WINEDEBUG", "-all"}};
+    for (const auto& [k, v] : ambiente) mudancas[k] = v;
     std::vector<std::string> comando = {"wine", exe};
     comando.insert(comando.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : comando) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& l : linhas) envp.push_back(l.data());
-    envp.push_back(nullptr);
-    if (posix_spawnp(&pid_, "wine", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("não foi possível iniciar o wine");
+    pid_ = iniciar(comando, mudancas, nullptr);
 }
 
 AgenteWine::~AgenteWine() {
