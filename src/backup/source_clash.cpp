@@ -33,8 +33,8 @@ bool CopiasDeDocuments::abrir_espaco(const fs::path& alvo) {
     std::error_code ec;
     fs::rename(alvo, ao_lado, ec);
     if (ec) {
-        log("Não foi possível manter o arquivo de Documents " + texto_externo(texto(alvo)) + " ao lado do arquivo de Desktop: " +
-            ec.message());
+        log("Não foi possível manter o arquivo de Documents " + texto_externo(texto(alvo)) +
+            " ao lado do arquivo de Desktop: " + ec.message());
         return false;
     }
     log("Mesmo caminho em Documents e Desktop: " + texto_externo(texto(alvo)) +

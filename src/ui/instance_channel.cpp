@@ -71,7 +71,8 @@ int pedir_janela_ao_agente(int& argc, char** argv) {
     canal.write(PEDIDO);
     QByteArray resposta;
     if (canal.waitForBytesWritten(ESPERA_RESPOSTA_MS)) {
-        while (!resposta.contains('\n') && resposta.size() <= RESPOSTA.size() && canal.waitForReadyRead(ESPERA_RESPOSTA_MS))
+        while (!resposta.contains('\n') && resposta.size() <= RESPOSTA.size() &&
+               canal.waitForReadyRead(ESPERA_RESPOSTA_MS))
             resposta += canal.readAll();
         resposta += canal.readAll();
     }
